@@ -75,6 +75,8 @@ private:
 
     GameObject* m_GameObject = nullptr;
     std::uint64_t m_CreationIndex = 0;
+    std::size_t m_BehaviourIndex = 0;  // position in its execution-order bucket of the world
+    int m_BehaviourOrder = 0;
     int m_TaskCount = 0;    // live tasks owned, so that destruction skips the scheduler when 0
     int m_InvokeCount = 0;  // pending delayed calls owned
     bool m_Enabled = true;

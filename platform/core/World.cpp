@@ -77,7 +77,19 @@ std::size_t World::ObjectCount() const {
 
 void World::Register(Component& component) {
     component.m_CreationIndex = m_NextCreationIndex++;
-    if (!component.m_IsTransform) m_Behaviours.push_back(&component);
+    if (component.m_IsTransform) return;
+    component.m_BehaviourOrder = component.ExecutionOrder();
+    auto& bucket = m_Behaviours[component.m_BehaviourOrder];
+    component.m_BehaviourIndex = bucket.size();
+    bucket.push_back(&component);
+}
+
+void World::Unregister(Component& component) {
+    if (component.m_IsTransform) return;
+    auto& bucket = m_Behaviours[component.m_BehaviourOrder];
+    if (component.m_BehaviourIndex < bucket.size() && bucket[component.m_BehaviourIndex] == &component)
+        bucket[component.m_BehaviourIndex] = nullptr;
+    m_BehavioursDirty = true;
 }
 
 void World::WakeOrQueue(Component& component) {
@@ -190,11 +202,7 @@ void World::DestroyNow(GameObject& object) {
     for (const auto& component : object.Components()) {
         Component& c = *component;
         c.m_Destroyed = true;
-        if (!c.m_IsTransform) {
-            auto it = std::find(m_Behaviours.begin(), m_Behaviours.end(), &c);
-            if (it != m_Behaviours.end()) *it = nullptr;
-            m_BehavioursDirty = true;
-        }
+        Unregister(c);
         if (c.m_TaskCount > 0) m_Tasks.StopAllOwnedBy(c);
         if (c.m_InvokeCount > 0) m_Tasks.CancelInvoke(c, {}, true);
     }
@@ -217,9 +225,7 @@ void World::DestroyComponentNow(Component& component) {
     if (component.m_Awoken) SafeCall(component, "OnDestroy", [&] { component.OnDestroy(); });
     if (!alive || component.m_Destroyed) return;
     component.m_Destroyed = true;
-    auto it = std::find(m_Behaviours.begin(), m_Behaviours.end(), &component);
-    if (it != m_Behaviours.end()) *it = nullptr;
-    m_BehavioursDirty = true;
+    Unregister(component);
     if (component.m_TaskCount > 0) m_Tasks.StopAllOwnedBy(component);
     if (component.m_InvokeCount > 0) m_Tasks.CancelInvoke(component, {}, true);
     auto& owned = component.GetGameObject().m_Components;
@@ -249,7 +255,10 @@ void World::CompactObjects() {
         m_ObjectsDirty = false;
     }
     if (m_BehavioursDirty) {
-        std::erase(m_Behaviours, nullptr);
+        for (auto& [order, bucket] : m_Behaviours) {
+            std::erase(bucket, nullptr);
+            for (std::size_t i = 0; i < bucket.size(); ++i) bucket[i]->m_BehaviourIndex = i;
+        }
         m_BehavioursDirty = false;
     }
 }
@@ -274,11 +283,12 @@ template <class F>
 void World::ForEachBehaviour(F&& call) {
     // Indexes, not iterators: callbacks may create components (appended, not yet started) or destroy
     // them (their slot turns null until the end of the frame).
-    for (std::size_t i = 0; i < m_Behaviours.size(); ++i) {
-        Component* c = m_Behaviours[i];
-        if (!c || !c->m_Started || !c->IsActiveAndEnabled()) continue;
-        call(*c);
-    }
+    for (auto& [order, bucket] : m_Behaviours)
+        for (std::size_t i = 0; i < bucket.size(); ++i) {
+            Component* c = bucket[i];
+            if (!c || !c->m_Started || !c->IsActiveAndEnabled()) continue;
+            call(*c);
+        }
 }
 
 #define ENGINE_DISPATCH(CALL, NAME)                                                          \
@@ -363,20 +373,24 @@ void World::Step(double realSeconds) {
     m_Input.EndFrame();
 }
 
+template <class F>
+void World::ForEachWokenOnActiveObject(F&& call) {
+    for (auto& [order, bucket] : m_Behaviours)
+        for (std::size_t i = 0; i < bucket.size(); ++i) {
+            Component* c = bucket[i];
+            if (!c || !c->m_Awoken || c->m_Destroyed || !c->GetGameObject().ActiveInHierarchy()) continue;
+            call(*c);
+        }
+}
+
 void World::SendPause(bool paused) {
-    for (std::size_t i = 0; i < m_Behaviours.size(); ++i) {
-        Component* c = m_Behaviours[i];
-        if (!c || !c->m_Awoken || c->m_Destroyed || !c->GetGameObject().ActiveInHierarchy()) continue;
-        SafeCall(*c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
-    }
+    ForEachWokenOnActiveObject([paused](Component& c) {
+        SafeCall(c, "OnApplicationPause", [&c, paused] { c.OnApplicationPause(paused); });
+    });
 }
 
 void World::SendQuit() {
-    for (std::size_t i = 0; i < m_Behaviours.size(); ++i) {
-        Component* c = m_Behaviours[i];
-        if (!c || !c->m_Awoken || c->m_Destroyed || !c->GetGameObject().ActiveInHierarchy()) continue;
-        SafeCall(*c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
-    }
+    ForEachWokenOnActiveObject([](Component& c) { SafeCall(c, "OnApplicationQuit", [&c] { c.OnApplicationQuit(); }); });
 }
 
 #undef ENGINE_DISPATCH

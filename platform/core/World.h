@@ -12,6 +12,7 @@
 // Tween, Find) and the component helpers use it.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -149,6 +150,9 @@ private:
     void RunFixedSteps();
     template <class F>
     void ForEachBehaviour(F&& call);
+    template <class F>
+    void ForEachWokenOnActiveObject(F&& call);
+    void Unregister(Component& component);
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void FlushDestroys();
@@ -161,7 +165,9 @@ private:
     std::unique_ptr<TweenSystem> m_Tweens;
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
-    std::vector<Component*> m_Behaviours;  // every non-transform component, creation order
+    // Every non-transform component, by execution order and then creation order. A map keeps the
+    // buckets in place while a callback adds a component of a new order during a dispatch.
+    std::map<int, std::vector<Component*>> m_Behaviours;
     std::vector<Ref<Component>> m_StartQueue;
     std::vector<Component*> m_PendingWake;
     std::vector<Ref<GameObject>> m_PendingObjectDestroys;

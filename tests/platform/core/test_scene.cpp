@@ -1,0 +1,188 @@
+// Objects, transforms, handles, finding, templates and scene loads.
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Template.h"
+#include "platform/core/World.h"
+#include "tests/platform/core/Recorder.h"
+
+using namespace Engine;
+using EngineTest::Journal;
+using EngineTest::Recorder;
+
+namespace {
+
+void ExpectNear(Vector3 actual, Vector3 expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+class Marker : public Component {};
+class OtherMarker : public Component {};
+
+}  // namespace
+
+TEST(Transform, ChildrenKeepTheirOrderAndWorldValuesFollowTheParent) {
+    World world;
+    GameObject& parent = world.CreateObject("parent");
+    parent.GetTransform().SetLocalPosition({10, 0, 0});
+    parent.GetTransform().SetLocalEulerAngles({0, 90, 0});
+    parent.GetTransform().SetLocalScale({2, 2, 2});
+    GameObject& a = world.CreateObject("a", &parent.GetTransform());
+    GameObject& b = world.CreateObject("b", &parent.GetTransform());
+    a.GetTransform().SetLocalPosition({0, 0, 1});
+
+    ASSERT_EQ(parent.GetTransform().ChildCount(), 2);
+    EXPECT_EQ(&parent.GetTransform().GetChild(0), &a.GetTransform());
+    EXPECT_EQ(b.GetTransform().SiblingIndex(), 1);
+    // Rotating +90 degrees about y turns forward (z) into right (x); the scale doubles the offset.
+    ExpectNear(a.GetTransform().Position(), {12, 0, 0});
+    ExpectNear(a.GetTransform().Forward(), {1, 0, 0});
+    ExpectNear(a.GetTransform().InverseTransformPoint({12, 0, 0}), {0, 0, 0});
+}
+
+TEST(Transform, ReparentingKeepsOrResetsTheWorldPosition) {
+    World world;
+    GameObject& from = world.CreateObject("from");
+    GameObject& to = world.CreateObject("to");
+    to.GetTransform().SetPosition({5, 0, 5});
+    to.GetTransform().SetLocalScale({2, 2, 2});
+    GameObject& child = world.CreateObject("child", &from.GetTransform());
+    child.GetTransform().SetLocalPosition({1, 2, 3});
+
+    child.GetTransform().SetParent(&to.GetTransform(), true);
+    ExpectNear(child.GetTransform().Position(), {1, 2, 3});
+    ExpectNear(child.GetTransform().LossyScale(), {1, 1, 1});
+    EXPECT_EQ(from.GetTransform().ChildCount(), 0);
+
+    child.GetTransform().SetParent(&from.GetTransform(), false);
+    ExpectNear(child.GetTransform().LocalPosition(), {-2, 1, -1});  // local values kept: (1,2,3)-(5,0,5) halved
+    ExpectNear(child.GetTransform().Position(), child.GetTransform().LocalPosition());
+}
+
+TEST(Transform, RefusesToBecomeItsOwnDescendant) {
+    Log::SetConsoleEnabled(false);
+    World world;
+    GameObject& root = world.CreateObject("root");
+    GameObject& leaf = world.CreateObject("leaf", &root.GetTransform());
+    root.GetTransform().SetParent(&leaf.GetTransform());
+    EXPECT_EQ(root.GetTransform().Parent(), nullptr);
+    EXPECT_EQ(leaf.GetTransform().Parent(), &root.GetTransform());
+    Log::SetConsoleEnabled(true);
+}
+
+TEST(Math, EulerAnglesRoundTrip) {
+    const Vector3 cases[] = {{0, 0, 0}, {30, 45, 60}, {10, 200, 350}, {300, 10, 90}, {45, 0, 0}};
+    for (Vector3 angles : cases) {
+        Quaternion q = EulerToQuaternion(angles);
+        Quaternion back = EulerToQuaternion(QuaternionToEuler(q));
+        EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.0f, 1e-5f) << angles.x << "," << angles.y << "," << angles.z;
+    }
+    ExpectNear(QuaternionToEuler(EulerToQuaternion({30, 45, 60})), {30, 45, 60});
+}
+
+TEST(Handles, TurnFalsyWhenTheirObjectGoesAndNeverDangle) {
+    World world;
+    GameObject& object = world.CreateObject("unit");
+    Marker& marker = object.AddComponent<Marker>();
+    Ref<GameObject> objectRef(&object);
+    Ref<Marker> markerRef(&marker);
+    Ref<Component> widened = markerRef;
+
+    world.Destroy(object);
+    EXPECT_TRUE(objectRef) << "Destroy takes effect at the end of the frame";
+    world.Step(1.0 / 60);
+    EXPECT_FALSE(objectRef);
+    EXPECT_FALSE(markerRef);
+    EXPECT_TRUE(widened == nullptr);
+    EXPECT_EQ(markerRef.Get(), nullptr);
+
+    // A new object may reuse the slot, but not the generation.
+    GameObject& next = world.CreateObject("next");
+    EXPECT_FALSE(objectRef);
+    EXPECT_TRUE(Ref<GameObject>(&next));
+}
+
+TEST(Handles, DestroyImmediateRemovesAComponentAndItsChildrenAtOnce) {
+    World world;
+    GameObject& parent = world.CreateObject("parent");
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    Ref<GameObject> childRef(&child);
+    Marker& marker = parent.AddComponent<Marker>();
+    Ref<Marker> markerRef(&marker);
+
+    world.DestroyImmediate(marker);
+    EXPECT_FALSE(markerRef);
+    EXPECT_EQ(parent.GetComponent<Marker>(), nullptr);
+
+    world.DestroyImmediate(parent);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+TEST(Find, FirstActiveInstanceOrInactiveOnRequest) {
+    World world;
+    GameObject& hidden = world.CreateObject("hidden");
+    Marker& hiddenMarker = hidden.AddComponent<Marker>();
+    hidden.SetActive(false);
+    GameObject& parent = world.CreateObject("parent");
+    GameObject& shown = world.CreateObject("shown", &parent.GetTransform());
+    Marker& shownMarker = shown.AddComponent<Marker>();
+    world.CreateObject("other").AddComponent<OtherMarker>();
+
+    EXPECT_EQ(world.FindObjectOfType<Marker>(), &shownMarker);
+    EXPECT_EQ(world.FindObjectOfType<Marker>(true), &hiddenMarker);
+    EXPECT_EQ(world.FindObjectsOfType<Marker>().size(), 1u);
+    EXPECT_EQ(world.FindObjectsOfType<Marker>(true).size(), 2u);
+
+    parent.SetActive(false);  // an inactive parent hides its children too
+    EXPECT_EQ(world.FindObjectOfType<Marker>(), nullptr);
+    EXPECT_FALSE(shown.ActiveInHierarchy());
+    EXPECT_TRUE(shown.ActiveSelf());
+}
+
+TEST(Template, EachCopyIsAFreshTreeWokenOnceBuilt) {
+    Journal journal;  // outlives the world, whose teardown still writes to it
+    World world;
+    Template unit("Unit", [&](GameObject& root) {
+        root.AddComponent<Recorder>(journal, "body");
+        GameObject& head = world.CreateObject("head", &root.GetTransform());
+        head.AddComponent<Recorder>(journal, "head");
+        journal.push_back("built");
+    });
+    Template copy = unit;
+
+    GameObject& first = unit.Instantiate();
+    GameObject& second = copy.Instantiate({1, 0, 2}, kQuaternionIdentity);
+    EXPECT_EQ(first.Name(), "Unit(Clone)");
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(second.GetTransform().Position(), Vector3(1, 0, 2));
+    EXPECT_EQ(first.GetTransform().ChildCount(), 1);
+    EXPECT_EQ(journal, (Journal{"built", "Awake body", "Awake head", "built", "Awake body", "Awake head"}));
+}
+
+TEST(SceneLoad, SurvivorsStayAndTheNewSceneWakesByPriorityThenCreationOrder) {
+    Journal journal;  // outlives the world, whose teardown still writes to it
+    World world;
+    Ref<GameObject> survivor;
+    Ref<GameObject> leaver;
+    world.LoadScene([&] {
+        GameObject& keep = world.CreateObject("keep");
+        keep.AddComponent<Recorder>(journal, "keep");
+        world.DontDestroyOnLoad(keep);
+        survivor = Ref<GameObject>(&keep);
+        leaver = Ref<GameObject>(&world.CreateObject("leave"));
+    });
+    world.Step(1.0 / 60);
+    journal.clear();
+
+    world.LoadScene([&] {
+        world.CreateObject("a").AddComponent<Recorder>(journal, "a");
+        world.CreateObject("b").AddComponent<Recorder>(journal, "b", -10);
+        world.CreateObject("c").AddComponent<Recorder>(journal, "c");
+    });
+    EXPECT_TRUE(survivor);
+    EXPECT_FALSE(leaver);
+    EXPECT_EQ(journal, (Journal{"Awake b", "Awake a", "Awake c"}));
+}
