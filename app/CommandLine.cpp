@@ -9,13 +9,15 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
     CommandLineOptions options;
     CLI::App cli{"Army Battle: buy soldiers, freeze the strength meter, watch the armies fight."};
     cli.add_flag("--headless", options.headless, "run without a window, on a virtual clock");
-    cli.add_flag("--dev-host", options.devHost, "run in the development-host role instead of the device role");
+    cli.add_flag("--dev-host", options.devHost,
+                 "run in the development-host role instead of the device role");
     cli.add_option("--platform", options.platform, "phone platform the game presents")
         ->check(CLI::IsMember({"android", "ios"}));
     cli.add_option("--data-dir", options.dataDir, "where the preference store, log and SDK event files live");
     cli.add_option("--seed", options.seed, "seed of the random generator (default: the clock)");
     cli.add_flag("--bot", options.bot, "with --headless: play by itself through the screen");
-    cli.add_option("--levels", options.levels, "with --bot: how many levels to play")->check(CLI::PositiveNumber);
+    cli.add_option("--levels", options.levels, "with --bot: how many levels to play")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--frames", options.frames, "with --headless: run this many frames, then quit")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--culture", options.culture, "number formatting culture, such as en-US, de-DE, fr-FR");
@@ -44,12 +46,14 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
         exitCode = 2;
         return std::nullopt;
     }
-    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    if (options.dataDir.empty())
+        options.dataDir = DefaultDataDir();
     return options;
 }
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "armybattle";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "armybattle";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "armybattle";
     return std::filesystem::current_path() / "armybattle-data";

@@ -13,13 +13,16 @@
 
 namespace {
 
-void RequestQuit(int) { Engine::Application::Quit(0); }
+void RequestQuit(int) {
+    Engine::Application::Quit(0);
+}
 
 bool PrepareDataDir(const std::filesystem::path& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "Cannot create the data directory %s: %s\n", dir.c_str(), error.message().c_str());
+        std::fprintf(stderr, "Cannot create the data directory %s: %s\n", dir.c_str(),
+                     error.message().c_str());
         return false;
     }
     Engine::Application::SetDataPath(dir);
@@ -47,19 +50,24 @@ int RunHeadless(const App::CommandLineOptions& options) {
 int main(int argc, char** argv) {
     int exitCode = 0;
     auto options = App::ParseCommandLine(argc, argv, exitCode);
-    if (!options) return exitCode;
+    if (!options)
+        return exitCode;
 
-    for (const auto& [name, value] : options->settings) Engine::Settings::Set(name, value);
+    for (const auto& [name, value] : options->settings)
+        Engine::Settings::Set(name, value);
     Engine::Application::SetRole(options->devHost ? Engine::Role::DevelopmentHost : Engine::Role::Device);
     Engine::Application::SetPlatform(options->platform == "ios" ? Engine::RuntimePlatform::IPhonePlayer
                                                                 : Engine::RuntimePlatform::Android);
-    if (options->seed) Engine::Random::InitState(*options->seed);
-    if (!PrepareDataDir(options->dataDir)) return 1;
+    if (options->seed)
+        Engine::Random::InitState(*options->seed);
+    if (!PrepareDataDir(options->dataDir))
+        return 1;
 
     std::signal(SIGINT, RequestQuit);
     std::signal(SIGTERM, RequestQuit);
 
-    if (options->headless) return RunHeadless(*options);
+    if (options->headless)
+        return RunHeadless(*options);
     std::fprintf(stderr,
                  "The desktop window is not available yet. Run headless instead:\n"
                  "  armybattle --headless --frames 600\n");

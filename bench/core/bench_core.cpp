@@ -14,7 +14,8 @@ protected:
 class TimerWaiter final : public Engine::Component {
 public:
     Engine::Task Wait() {
-        for (;;) co_await Engine::WaitForSeconds(1000.0f);
+        for (;;)
+            co_await Engine::WaitForSeconds(1000.0f);
     }
 
 protected:
@@ -26,13 +27,15 @@ void BM_FrameWithEmptyUpdates(benchmark::State& state) {
     Engine::Log::SetConsoleEnabled(false);
     Engine::World world;
     world.LoadScene([&] {
-        for (int i = 0; i < state.range(0); ++i) world.CreateObject("unit").AddComponent<EmptyUpdate>();
+        for (int i = 0; i < state.range(0); ++i)
+            world.CreateObject("unit").AddComponent<EmptyUpdate>();
     });
     world.Step(1.0 / 60);
-    for (auto _ : state) world.Step(1.0 / 60);
+    for (auto _ : state)
+        world.Step(1.0 / 60);
     state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithEmptyUpdates)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -41,10 +44,12 @@ void BM_FrameWithWaitingTasks(benchmark::State& state) {
     Engine::Log::SetConsoleEnabled(false);
     Engine::World world;
     world.LoadScene([&] {
-        for (int i = 0; i < state.range(0); ++i) world.CreateObject("waiter").AddComponent<TimerWaiter>();
+        for (int i = 0; i < state.range(0); ++i)
+            world.CreateObject("waiter").AddComponent<TimerWaiter>();
     });
     world.Step(1.0 / 60);
-    for (auto _ : state) world.Step(1.0 / 60);
+    for (auto _ : state)
+        world.Step(1.0 / 60);
 }
 BENCHMARK(BM_FrameWithWaitingTasks)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -19,20 +19,41 @@ ApplicationState& State() {
 }
 }  // namespace
 
-Role Application::GetRole() { return State().role; }
-void Application::SetRole(Role role) { State().role = role; }
-RuntimePlatform Application::Platform() { return State().platform; }
-void Application::SetPlatform(RuntimePlatform platform) { State().platform = platform; }
-int Application::TargetFrameRate() { return State().targetFrameRate > 0 ? State().targetFrameRate : 60; }
-void Application::SetTargetFrameRate(int framesPerSecond) { State().targetFrameRate = framesPerSecond; }
-const std::filesystem::path& Application::DataPath() { return State().dataPath; }
-void Application::SetDataPath(std::filesystem::path path) { State().dataPath = std::move(path); }
+Role Application::GetRole() {
+    return State().role;
+}
+void Application::SetRole(Role role) {
+    State().role = role;
+}
+RuntimePlatform Application::Platform() {
+    return State().platform;
+}
+void Application::SetPlatform(RuntimePlatform platform) {
+    State().platform = platform;
+}
+int Application::TargetFrameRate() {
+    return State().targetFrameRate > 0 ? State().targetFrameRate : 60;
+}
+void Application::SetTargetFrameRate(int framesPerSecond) {
+    State().targetFrameRate = framesPerSecond;
+}
+const std::filesystem::path& Application::DataPath() {
+    return State().dataPath;
+}
+void Application::SetDataPath(std::filesystem::path path) {
+    State().dataPath = std::move(path);
+}
 
 void Application::Quit(int exitCode) {
-    if (!State().quitRequested.exchange(true)) State().exitCode = exitCode;
+    if (!State().quitRequested.exchange(true))
+        State().exitCode = exitCode;
 }
-bool Application::IsQuitRequested() { return State().quitRequested; }
-int Application::ExitCode() { return State().exitCode; }
+bool Application::IsQuitRequested() {
+    return State().quitRequested;
+}
+int Application::ExitCode() {
+    return State().exitCode;
+}
 void Application::ResetQuit() {
     State().quitRequested = false;
     State().exitCode = 0;

@@ -25,8 +25,10 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screenPoint) const {
     Transform& t = GetTransform();
     float halfHeight = m_OrthographicSize;
     float halfWidth = m_OrthographicSize * Aspect();
-    float x = (screen.width > 0 ? screenPoint.x / static_cast<float>(screen.width) * 2.0f - 1.0f : 0.0f) * halfWidth;
-    float y = (screen.height > 0 ? screenPoint.y / static_cast<float>(screen.height) * 2.0f - 1.0f : 0.0f) * halfHeight;
+    float x = (screen.width > 0 ? screenPoint.x / static_cast<float>(screen.width) * 2.0f - 1.0f : 0.0f) *
+              halfWidth;
+    float y = (screen.height > 0 ? screenPoint.y / static_cast<float>(screen.height) * 2.0f - 1.0f : 0.0f) *
+              halfHeight;
     return t.Position() + t.Rotation() * Vector3{x, y, screenPoint.z};
 }
 
@@ -39,12 +41,16 @@ Ray Camera::ScreenPointToRay(Vector3 screenPoint) const {
 
 Camera* Camera::Main() {
     World* world = World::CurrentOrNull();
-    if (!world) return nullptr;
+    if (!world)
+        return nullptr;
     Camera* first = nullptr;
     for (Camera* camera : world->FindObjectsOfType<Camera>()) {
-        if (!camera->Enabled()) continue;
-        if (camera->GetGameObject().Tag() == "MainCamera") return camera;
-        if (!first) first = camera;
+        if (!camera->Enabled())
+            continue;
+        if (camera->GetGameObject().Tag() == "MainCamera")
+            return camera;
+        if (!first)
+            first = camera;
     }
     return first;
 }

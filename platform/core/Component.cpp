@@ -13,11 +13,17 @@ namespace Engine {
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return m_GameObject->GetTransform(); }
+Transform& Component::GetTransform() const {
+    return m_GameObject->GetTransform();
+}
 
-World& Component::GetWorld() const { return m_GameObject->GetWorld(); }
+World& Component::GetWorld() const {
+    return m_GameObject->GetWorld();
+}
 
-const std::string& Component::Name() const { return m_GameObject->Name(); }
+const std::string& Component::Name() const {
+    return m_GameObject->Name();
+}
 
 std::string Component::TypeName() const {
     const char* mangled = typeid(*this).name();
@@ -32,21 +38,28 @@ std::string Component::TypeName() const {
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (m_Enabled == enabled) return;
+    if (m_Enabled == enabled)
+        return;
     m_Enabled = enabled;
-    if (enabled && m_Awoken && !m_Started) GetWorld().QueueStart(*this);
+    if (enabled && m_Awoken && !m_Started)
+        GetWorld().QueueStart(*this);
 }
 
 bool Component::IsActiveAndEnabled() const {
     return m_Enabled && !m_Destroyed && m_GameObject->ActiveInHierarchy();
 }
 
-TaskHandle Component::StartTask(Task task) { return GetWorld().GetTasks().Start(*this, std::move(task)); }
+TaskHandle Component::StartTask(Task task) {
+    return GetWorld().GetTasks().Start(*this, std::move(task));
+}
 
-void Component::StopTask(const TaskHandle& task) { GetWorld().GetTasks().Stop(task.Id()); }
+void Component::StopTask(const TaskHandle& task) {
+    GetWorld().GetTasks().Stop(task.Id());
+}
 
 void Component::StopAllTasks() {
-    if (m_TaskCount > 0) GetWorld().GetTasks().StopAllOwnedBy(*this);
+    if (m_TaskCount > 0)
+        GetWorld().GetTasks().StopAllOwnedBy(*this);
 }
 
 void Component::Invoke(std::string name, float delay, std::function<void()> call) {
@@ -54,11 +67,13 @@ void Component::Invoke(std::string name, float delay, std::function<void()> call
 }
 
 void Component::CancelInvoke(std::string_view name) {
-    if (m_InvokeCount > 0) GetWorld().GetTasks().CancelInvoke(*this, name, false);
+    if (m_InvokeCount > 0)
+        GetWorld().GetTasks().CancelInvoke(*this, name, false);
 }
 
 void Component::CancelInvoke() {
-    if (m_InvokeCount > 0) GetWorld().GetTasks().CancelInvoke(*this, {}, true);
+    if (m_InvokeCount > 0)
+        GetWorld().GetTasks().CancelInvoke(*this, {}, true);
 }
 
 bool Component::IsInvoking(std::string_view name) const {

@@ -16,17 +16,20 @@ GameObject::~GameObject() = default;
 
 bool GameObject::IsDontDestroyOnLoad() const {
     const Transform* root = m_Transform;
-    while (root->Parent()) root = root->Parent();
+    while (root->Parent())
+        root = root->Parent();
     return root->GetGameObject().m_DontDestroyOnLoad;
 }
 
 void GameObject::SetActive(bool active) {
-    if (m_ActiveSelf == active) return;
+    if (m_ActiveSelf == active)
+        return;
     m_ActiveSelf = active;
     bool wasActive = m_ActiveInHierarchy;
     Transform* parent = m_Transform->Parent();
     RefreshActiveInHierarchy(parent ? parent->GetGameObject().m_ActiveInHierarchy : true);
-    if (!wasActive && m_ActiveInHierarchy) m_World->WakeTree(*this);
+    if (!wasActive && m_ActiveInHierarchy)
+        m_World->WakeTree(*this);
 }
 
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {

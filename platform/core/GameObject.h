@@ -54,7 +54,8 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& component : m_Components)
-            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->m_Destroyed) return match;
+            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->m_Destroyed)
+                return match;
         return nullptr;
     }
 
@@ -70,7 +71,8 @@ public:
     /// Depth first, this object before its children, children in order.
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !m_ActiveInHierarchy) return;
+        if (!includeInactive && !m_ActiveInHierarchy)
+            return;
         for (const auto& component : m_Components)
             if (auto* match = dynamic_cast<T*>(component.get()); match && !component->m_Destroyed)
                 out.push_back(match);
@@ -80,10 +82,13 @@ public:
 
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !m_ActiveInHierarchy) return nullptr;
-        if (T* own = GetComponent<T>()) return own;
+        if (!includeInactive && !m_ActiveInHierarchy)
+            return nullptr;
+        if (T* own = GetComponent<T>())
+            return own;
         for (Transform* child : m_Transform->Children())
-            if (T* found = child->GetGameObject().GetComponentInChildren<T>(includeInactive)) return found;
+            if (T* found = child->GetGameObject().GetComponentInChildren<T>(includeInactive))
+                return found;
         return nullptr;
     }
 

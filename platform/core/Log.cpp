@@ -46,15 +46,18 @@ bool Log::Passes(LogType type) {
 void Log::Write(LogType type, std::string_view message) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (!(type == LogType::Exception || static_cast<int>(type) <= static_cast<int>(s.filter))) return;
+    if (!(type == LogType::Exception || static_cast<int>(type) <= static_cast<int>(s.filter)))
+        return;
     double now = s.clock ? s.clock() : 0.0;
     const char* name = LogTypeName(type);
-    if (s.console) std::fprintf(stderr, "[%s] %.*s\n", name, static_cast<int>(message.size()), message.data());
+    if (s.console)
+        std::fprintf(stderr, "[%s] %.*s\n", name, static_cast<int>(message.size()), message.data());
     if (s.file) {
         std::fprintf(s.file, "%.3f [%s] %.*s\n", now, name, static_cast<int>(message.size()), message.data());
         std::fflush(s.file);
     }
-    if (s.ring.size() >= RingCapacity()) s.ring.pop_front();
+    if (s.ring.size() >= RingCapacity())
+        s.ring.pop_front();
     s.ring.push_back(LogEntry{type, std::string(message), now});
     ++s.counts[static_cast<int>(type)];
 }
@@ -64,12 +67,15 @@ void Log::SetFilter(LogType filter) {
     State().filter = filter;
 }
 
-LogType Log::Filter() { return State().filter; }
+LogType Log::Filter() {
+    return State().filter;
+}
 
 bool Log::OpenFile(const std::filesystem::path& path) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
+    if (s.file)
+        std::fclose(s.file);
     s.file = std::fopen(path.c_str(), "a");
     return s.file != nullptr;
 }
@@ -77,7 +83,8 @@ bool Log::OpenFile(const std::filesystem::path& path) {
 void Log::CloseFile() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
+    if (s.file)
+        std::fclose(s.file);
     s.file = nullptr;
 }
 
@@ -86,14 +93,18 @@ void Log::SetConsoleEnabled(bool enabled) {
     State().console = enabled;
 }
 
-const std::deque<LogEntry>& Log::Ring() { return State().ring; }
+const std::deque<LogEntry>& Log::Ring() {
+    return State().ring;
+}
 
 void Log::ClearRing() {
     std::lock_guard lock(State().mutex);
     State().ring.clear();
 }
 
-std::uint64_t Log::Count(LogType type) { return State().counts[static_cast<int>(type)]; }
+std::uint64_t Log::Count(LogType type) {
+    return State().counts[static_cast<int>(type)];
+}
 
 void Log::SetClock(std::function<double()> clock) {
     std::lock_guard lock(State().mutex);

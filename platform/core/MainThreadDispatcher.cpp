@@ -31,7 +31,8 @@ bool MainThreadDispatcher::IsMainThread() {
 }
 
 void MainThreadDispatcher::Enqueue(std::function<void()> action) {
-    if (!action) return;
+    if (!action)
+        return;
     if (IsMainThread()) {
         action();
         return;
@@ -46,7 +47,8 @@ void MainThreadDispatcher::Pump() {
         std::lock_guard lock(State().mutex);
         batch.swap(State().queue);
     }
-    for (auto& action : batch) action();
+    for (auto& action : batch)
+        action();
 }
 
 std::size_t MainThreadDispatcher::PendingCount() {

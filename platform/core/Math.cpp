@@ -6,13 +6,15 @@ namespace Engine {
 
 Quaternion EulerToQuaternion(Vector3 degrees) {
     Vector3 r = glm::radians(degrees);
-    return glm::angleAxis(r.y, kVectorUp) * glm::angleAxis(r.x, kVectorRight) * glm::angleAxis(r.z, kVectorForward);
+    return glm::angleAxis(r.y, kVectorUp) * glm::angleAxis(r.x, kVectorRight) *
+           glm::angleAxis(r.z, kVectorForward);
 }
 
 namespace {
 float Wrap360(float degrees) {
     float wrapped = std::fmod(degrees, 360.0f);
-    if (wrapped < 0) wrapped += 360.0f;
+    if (wrapped < 0)
+        wrapped += 360.0f;
     // fmod of a value just under 0 can round back up to exactly 360.
     return wrapped >= 360.0f ? 0.0f : wrapped;
 }

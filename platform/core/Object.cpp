@@ -34,7 +34,8 @@ Object::~Object() {
     auto& entry = detail::HandleSlots()[m_Slot];
     entry.live = false;
     // Generation 0 means "no handle", so it is skipped when the counter wraps.
-    if (++entry.generation == 0) entry.generation = 1;
+    if (++entry.generation == 0)
+        entry.generation = 1;
     detail::FreeSlots().push_back(m_Slot);
 }
 

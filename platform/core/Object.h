@@ -44,17 +44,21 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     /// From an object that is itself an engine object.
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> && std::is_base_of_v<Object, U>>>
+    template <class U,
+              class = std::enable_if_t<std::is_convertible_v<U*, T*> && std::is_base_of_v<Object, U>>>
     Ref(U* object) {
-        if (object) Bind(object, *object);
+        if (object)
+            Bind(object, *object);
     }
     /// From an interface pointer and the engine object that carries it.
     Ref(T* pointer, const Object& owner) {
-        if (pointer) Bind(pointer, owner);
+        if (pointer)
+            Bind(pointer, owner);
     }
     /// Widening between refs (a Ref<Derived> becomes a Ref<Base>).
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
-    Ref(const Ref<U>& other) : m_Pointer(other.Raw()), m_Slot(other.Slot()), m_Generation(other.Generation()) {}
+    Ref(const Ref<U>& other)
+        : m_Pointer(other.Raw()), m_Slot(other.Slot()), m_Generation(other.Generation()) {}
 
     T* Get() const { return detail::IsLive(m_Slot, m_Generation) ? m_Pointer : nullptr; }
     T* operator->() const { return Get(); }

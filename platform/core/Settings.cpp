@@ -40,7 +40,9 @@ bool Lookup(std::string_view name, std::string& out) {
 std::string Settings::EnvironmentName(std::string_view name) {
     std::string result = "ARMYBATTLE_";
     for (char c : name)
-        result += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+        result += std::isalnum(static_cast<unsigned char>(c))
+                      ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                      : '_';
     return result;
 }
 
@@ -51,7 +53,8 @@ std::string Settings::GetString(std::string_view name, std::string_view defaultV
 
 long long Settings::GetInt(std::string_view name, long long defaultValue) {
     std::string text;
-    if (!Lookup(name, text)) return defaultValue;
+    if (!Lookup(name, text))
+        return defaultValue;
     long long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
@@ -63,7 +66,8 @@ long long Settings::GetInt(std::string_view name, long long defaultValue) {
 
 double Settings::GetDouble(std::string_view name, double defaultValue) {
     std::string text;
-    if (!Lookup(name, text)) return defaultValue;
+    if (!Lookup(name, text))
+        return defaultValue;
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size()) {

@@ -18,17 +18,26 @@
 
 namespace Engine {
 
-enum class TaskWait : std::uint8_t { None, ScaledSeconds, RealSeconds, NextFrame, EndOfFrame, FixedStep, Until, Task };
+enum class TaskWait : std::uint8_t {
+    None,
+    ScaledSeconds,
+    RealSeconds,
+    NextFrame,
+    EndOfFrame,
+    FixedStep,
+    Until,
+    Task
+};
 
 class Task {
 public:
     struct promise_type {
         TaskWait wait = TaskWait::None;
-        double until = 0;                   // ScaledSeconds / RealSeconds: the clock value to reach
-        std::int64_t suspendedFrame = -1;   // frame waits resume only in a later frame
+        double until = 0;                  // ScaledSeconds / RealSeconds: the clock value to reach
+        std::int64_t suspendedFrame = -1;  // frame waits resume only in a later frame
         std::uint64_t suspendedFixedStep = 0;
-        std::uint64_t awaitedTask = 0;      // Task: the id of the task waited for
-        std::function<bool()> predicate;    // Until
+        std::uint64_t awaitedTask = 0;    // Task: the id of the task waited for
+        std::function<bool()> predicate;  // Until
         std::exception_ptr exception;
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -44,13 +53,15 @@ public:
     Task(Task&& other) noexcept : m_Handle(std::exchange(other.m_Handle, {})) {}
     Task& operator=(Task&& other) noexcept {
         if (this != &other) {
-            if (m_Handle) m_Handle.destroy();
+            if (m_Handle)
+                m_Handle.destroy();
             m_Handle = std::exchange(other.m_Handle, {});
         }
         return *this;
     }
     ~Task() {
-        if (m_Handle) m_Handle.destroy();
+        if (m_Handle)
+            m_Handle.destroy();
     }
     explicit operator bool() const { return static_cast<bool>(m_Handle); }
     /// Hands the coroutine over to the scheduler.

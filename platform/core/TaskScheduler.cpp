@@ -13,12 +13,15 @@ namespace Engine {
 
 TaskScheduler::~TaskScheduler() {
     for (auto& record : m_Records)
-        if (record.handle) record.handle.destroy();
+        if (record.handle)
+            record.handle.destroy();
 }
 
 TaskHandle TaskScheduler::Start(Component& owner, Task task) {
-    if (!task) return {};
-    if (owner.m_Destroyed) return {};
+    if (!task)
+        return {};
+    if (owner.m_Destroyed)
+        return {};
     Record record{task.Release(), &owner, Ref<Component>(&owner), m_NextId++};
     ++owner.m_TaskCount;
     m_Running.insert(record.id);
@@ -50,21 +53,26 @@ void TaskScheduler::Resume(std::size_t index) {
             Log::Exception("Task of " + where + ": unknown exception");
         }
     }
-    if (handle.done() || record.stopRequested) Finish(record);
-    if (m_ResumeDepth == 0 && m_NeedsCompact) Compact();
+    if (handle.done() || record.stopRequested)
+        Finish(record);
+    if (m_ResumeDepth == 0 && m_NeedsCompact)
+        Compact();
 }
 
 void TaskScheduler::Finish(Record& record) {
-    if (record.finished) return;
+    if (record.finished)
+        return;
     if (record.running) {
         record.stopRequested = true;  // destroyed after it suspends; a running frame cannot be freed
         return;
     }
     record.finished = true;
     m_Running.erase(record.id);
-    if (record.ownerRef) --record.owner->m_TaskCount;
+    if (record.ownerRef)
+        --record.owner->m_TaskCount;
     Task::Handle handle = std::exchange(record.handle, {});
-    if (handle) handle.destroy();
+    if (handle)
+        handle.destroy();
     m_NeedsCompact = true;
 }
 
@@ -74,7 +82,8 @@ void TaskScheduler::Compact() {
 }
 
 void TaskScheduler::Stop(std::uint64_t id) {
-    if (!IsRunning(id)) return;
+    if (!IsRunning(id))
+        return;
     for (auto& record : m_Records)
         if (record.id == id && !record.finished) {
             Finish(record);
@@ -84,7 +93,8 @@ void TaskScheduler::Stop(std::uint64_t id) {
 
 void TaskScheduler::StopAllOwnedBy(const Component& owner) {
     for (std::size_t i = 0; i < m_Records.size(); ++i)
-        if (m_Records[i].owner == &owner && !m_Records[i].finished && m_Records[i].ownerRef) Finish(m_Records[i]);
+        if (m_Records[i].owner == &owner && !m_Records[i].finished && m_Records[i].ownerRef)
+            Finish(m_Records[i]);
 }
 
 bool TaskScheduler::IsDue(const Record& record) const {
@@ -111,14 +121,17 @@ bool TaskScheduler::IsDue(const Record& record) const {
 void TaskScheduler::ResumeFrame() {
     for (std::size_t i = 0; i < m_Records.size(); ++i) {
         Record& record = m_Records[i];
-        if (record.finished || record.running) continue;
+        if (record.finished || record.running)
+            continue;
         if (!record.ownerRef) {
             Finish(record);
             continue;
         }
-        if (IsDue(record)) Resume(i);
+        if (IsDue(record))
+            Resume(i);
     }
-    if (m_NeedsCompact && m_ResumeDepth == 0) Compact();
+    if (m_NeedsCompact && m_ResumeDepth == 0)
+        Compact();
 }
 
 void TaskScheduler::ResumeFixedStep() {
@@ -130,10 +143,12 @@ void TaskScheduler::ResumeFixedStep() {
     for (std::uint64_t id : due)
         for (std::size_t i = 0; i < m_Records.size(); ++i)
             if (m_Records[i].id == id && !m_Records[i].finished) {
-                if (m_Records[i].ownerRef) Resume(i);
+                if (m_Records[i].ownerRef)
+                    Resume(i);
                 break;
             }
-    if (m_NeedsCompact && m_ResumeDepth == 0) Compact();
+    if (m_NeedsCompact && m_ResumeDepth == 0)
+        Compact();
 }
 
 void TaskScheduler::ResumeEndOfFrame() {
@@ -144,23 +159,27 @@ void TaskScheduler::ResumeEndOfFrame() {
     for (std::uint64_t id : due)
         for (std::size_t i = 0; i < m_Records.size(); ++i)
             if (m_Records[i].id == id && !m_Records[i].finished) {
-                if (m_Records[i].ownerRef) Resume(i);
+                if (m_Records[i].ownerRef)
+                    Resume(i);
                 break;
             }
-    if (m_NeedsCompact && m_ResumeDepth == 0) Compact();
+    if (m_NeedsCompact && m_ResumeDepth == 0)
+        Compact();
 }
 
 // ---- delayed calls --------------------------------------------------------------------------------
 
 void TaskScheduler::Invoke(Component& owner, std::string name, float delay, std::function<void()> call) {
-    if (owner.m_Destroyed || !call) return;
+    if (owner.m_Destroyed || !call)
+        return;
     ++owner.m_InvokeCount;
     m_Calls.push_back(DelayedCall{&owner, Ref<Component>(&owner), std::move(name), m_Clock.time + delay,
                                   m_Clock.frameCount, std::move(call)});
 }
 
 void TaskScheduler::DecrementInvokeCount(DelayedCall& call) {
-    if (call.ownerRef) --call.owner->m_InvokeCount;
+    if (call.ownerRef)
+        --call.owner->m_InvokeCount;
 }
 
 void TaskScheduler::CancelInvoke(const Component& owner, std::string_view name, bool all) {
@@ -178,16 +197,19 @@ bool TaskScheduler::IsInvoking(const Component& owner, std::string_view name) co
 }
 
 void TaskScheduler::RunDueInvokes() {
-    if (m_Calls.empty()) return;
+    if (m_Calls.empty())
+        return;
     // Calls added by a running call are appended and wait at least until the next frame.
     for (std::size_t i = 0; i < m_Calls.size(); ++i) {
         DelayedCall& call = m_Calls[i];
-        if (call.cancelled) continue;
+        if (call.cancelled)
+            continue;
         if (!call.ownerRef) {
             call.cancelled = true;
             continue;
         }
-        if (call.scheduledFrame >= m_Clock.frameCount || m_Clock.time < call.dueTime) continue;
+        if (call.scheduledFrame >= m_Clock.frameCount || m_Clock.time < call.dueTime)
+            continue;
         call.cancelled = true;
         DecrementInvokeCount(call);
         std::function<void()> action = std::move(call.call);

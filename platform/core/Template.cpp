@@ -7,7 +7,9 @@
 
 namespace Engine {
 
-GameObject& Template::Instantiate(Transform* parent) const { return Build(parent, nullptr, nullptr); }
+GameObject& Template::Instantiate(Transform* parent) const {
+    return Build(parent, nullptr, nullptr);
+}
 
 GameObject& Template::Instantiate(Vector3 position, Quaternion rotation, Transform* parent) const {
     return Build(parent, &position, &rotation);
@@ -17,8 +19,10 @@ GameObject& Template::Build(Transform* parent, const Vector3* position, const Qu
     World& world = World::Current();
     world.BeginBuild();
     GameObject& root = world.CreateObject(m_Name + "(Clone)", parent);
-    if (position) root.GetTransform().SetPosition(*position);
-    if (rotation) root.GetTransform().SetRotation(*rotation);
+    if (position)
+        root.GetTransform().SetPosition(*position);
+    if (rotation)
+        root.GetTransform().SetRotation(*rotation);
     if (m_Build) {
         try {
             m_Build(root);

@@ -8,17 +8,21 @@
 
 namespace Engine {
 
-Transform::Transform() { m_IsTransform = true; }
+Transform::Transform() {
+    m_IsTransform = true;
+}
 
 void Transform::DetachFromParent() {
-    if (!m_Parent) return;
+    if (!m_Parent)
+        return;
     auto& siblings = m_Parent->m_Children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     m_Parent = nullptr;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    if (parent == m_Parent) return;
+    if (parent == m_Parent)
+        return;
     if (parent && parent->IsChildOf(*this)) {
         Log::Error("Transform.SetParent: cannot put '" + Name() + "' below its own descendant '" +
                    parent->Name() + "'");
@@ -30,7 +34,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
     DetachFromParent();
     m_Parent = parent;
-    if (parent) parent->m_Children.push_back(this);
+    if (parent)
+        parent->m_Children.push_back(this);
 
     if (worldPositionStays) {
         SetPosition(position);
@@ -43,17 +48,20 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     GameObject& object = GetGameObject();
     bool wasActive = object.ActiveInHierarchy();
     object.RefreshActiveInHierarchy(parent ? parent->GetGameObject().ActiveInHierarchy() : true);
-    if (!wasActive && object.ActiveInHierarchy()) GetWorld().WakeTree(object);
+    if (!wasActive && object.ActiveInHierarchy())
+        GetWorld().WakeTree(object);
 }
 
 int Transform::SiblingIndex() const {
-    if (!m_Parent) return 0;
+    if (!m_Parent)
+        return 0;
     const auto& siblings = m_Parent->m_Children;
     return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!m_Parent) return;
+    if (!m_Parent)
+        return;
     auto& siblings = m_Parent->m_Children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
@@ -62,19 +70,27 @@ void Transform::SetSiblingIndex(int index) {
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->m_Parent)
-        if (t == &ancestor) return true;
+        if (t == &ancestor)
+            return true;
     return false;
 }
 
 Transform* Transform::Find(std::string_view childName) const {
     for (Transform* child : m_Children)
-        if (child->Name() == childName) return child;
+        if (child->Name() == childName)
+            return child;
     return nullptr;
 }
 
-void Transform::SetLocalPosition(Vector3 position) { m_LocalPosition = position; }
-void Transform::SetLocalRotation(Quaternion rotation) { m_LocalRotation = glm::normalize(rotation); }
-void Transform::SetLocalScale(Vector3 scale) { m_LocalScale = scale; }
+void Transform::SetLocalPosition(Vector3 position) {
+    m_LocalPosition = position;
+}
+void Transform::SetLocalRotation(Quaternion rotation) {
+    m_LocalRotation = glm::normalize(rotation);
+}
+void Transform::SetLocalScale(Vector3 scale) {
+    m_LocalScale = scale;
+}
 
 Vector3 Transform::TransformPoint(Vector3 localPoint) const {
     Vector3 inParent = m_LocalPosition + m_LocalRotation * (m_LocalScale * localPoint);
@@ -85,7 +101,8 @@ Vector3 Transform::InverseTransformPoint(Vector3 worldPoint) const {
     Vector3 inParent = m_Parent ? m_Parent->InverseTransformPoint(worldPoint) : worldPoint;
     Vector3 unrotated = glm::inverse(m_LocalRotation) * (inParent - m_LocalPosition);
     for (int axis = 0; axis < 3; ++axis)
-        if (m_LocalScale[axis] != 0) unrotated[axis] /= m_LocalScale[axis];
+        if (m_LocalScale[axis] != 0)
+            unrotated[axis] /= m_LocalScale[axis];
     return unrotated;
 }
 
@@ -97,17 +114,22 @@ void Transform::SetPosition(Vector3 position) {
     m_LocalPosition = m_Parent ? m_Parent->InverseTransformPoint(position) : position;
 }
 
-Quaternion Transform::Rotation() const { return m_Parent ? m_Parent->Rotation() * m_LocalRotation : m_LocalRotation; }
+Quaternion Transform::Rotation() const {
+    return m_Parent ? m_Parent->Rotation() * m_LocalRotation : m_LocalRotation;
+}
 
 void Transform::SetRotation(Quaternion rotation) {
     m_LocalRotation = glm::normalize(m_Parent ? glm::inverse(m_Parent->Rotation()) * rotation : rotation);
 }
 
-Vector3 Transform::LossyScale() const { return m_Parent ? m_Parent->LossyScale() * m_LocalScale : m_LocalScale; }
+Vector3 Transform::LossyScale() const {
+    return m_Parent ? m_Parent->LossyScale() * m_LocalScale : m_LocalScale;
+}
 
 void Transform::LookAt(Vector3 worldPoint) {
     Vector3 direction = worldPoint - Position();
-    if (glm::dot(direction, direction) < 1e-12f) return;
+    if (glm::dot(direction, direction) < 1e-12f)
+        return;
     direction = glm::normalize(direction);
     Vector3 up = std::abs(glm::dot(direction, kVectorUp)) > 0.9999f ? kVectorForward : kVectorUp;
     SetRotation(glm::quatLookAtLH(direction, up));

@@ -1,7 +1,7 @@
 #include "platform/core/Tween.h"
 
-#include <algorithm>
 #include <tweeny/easing.h>
+#include <algorithm>
 
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
@@ -53,7 +53,8 @@ TweenSystem::Record* TweenSystem::Find(std::uint64_t id) {
     // New tweens are configured right after creation, so the search runs from the back.
     for (auto* records : {&m_Incoming, &m_Records})
         for (auto it = records->rbegin(); it != records->rend(); ++it)
-            if (it->id == id) return it->killed ? nullptr : &*it;
+            if (it->id == id)
+                return it->killed ? nullptr : &*it;
     return nullptr;
 }
 
@@ -71,9 +72,11 @@ void TweenSystem::Complete(Record& record) {
 
 void TweenSystem::Kill(std::uint64_t id, bool complete) {
     Record* record = Find(id);
-    if (!record) return;
+    if (!record)
+        return;
     if (complete && record->target) {
-        bool endsBackwards = record->loopType == LoopType::Yoyo && record->loops > 0 && record->loops % 2 == 0;
+        bool endsBackwards =
+            record->loopType == LoopType::Yoyo && record->loops > 0 && record->loops % 2 == 0;
         record->apply(Evaluate(record->ease, endsBackwards ? 0.0f : 1.0f));
         Complete(*record);
     }
@@ -87,7 +90,8 @@ int TweenSystem::KillAll(const Object& target, bool complete) {
             if (!record.killed && record.target.Slot() == target.HandleSlot() &&
                 record.target.Generation() == target.HandleGeneration())
                 ids.push_back(record.id);
-    for (auto id : ids) Kill(id, complete);
+    for (auto id : ids)
+        Kill(id, complete);
     return static_cast<int>(ids.size());
 }
 
@@ -101,7 +105,8 @@ void TweenSystem::Update(float deltaTime, float unscaledDeltaTime) {
     m_Updating = true;
     // Tweens started by callbacks wait in m_Incoming and first move next frame.
     for (std::size_t i = 0; i < m_Records.size(); ++i) {
-        if (m_Records[i].killed) continue;
+        if (m_Records[i].killed)
+            continue;
         if (!m_Records[i].target) {
             m_Records[i].killed = true;  // the target went away: killed without completing
             continue;
@@ -110,7 +115,8 @@ void TweenSystem::Update(float deltaTime, float unscaledDeltaTime) {
         float step = r.ignoreTimeScale ? unscaledDeltaTime : deltaTime;
         if (r.delay > 0) {
             r.delay -= step;
-            if (r.delay > 0) continue;
+            if (r.delay > 0)
+                continue;
             step = -r.delay;
             r.delay = 0;
         }
@@ -123,17 +129,20 @@ void TweenSystem::Update(float deltaTime, float unscaledDeltaTime) {
                 finished = true;
                 break;
             }
-            if (r.duration <= 0) break;
+            if (r.duration <= 0)
+                break;
         }
         float fraction = finished ? 1.0f : (r.duration > 0 ? r.elapsed / r.duration : 1.0f);
         int cycle = finished ? r.completedLoops - 1 : r.completedLoops;
         bool backwards = r.loopType == LoopType::Yoyo && cycle % 2 == 1;
         r.apply(Evaluate(r.ease, backwards ? 1.0f - fraction : fraction));
-        if (finished) Complete(r);
+        if (finished)
+            Complete(r);
     }
     m_Updating = false;
     std::erase_if(m_Records, [](const Record& r) { return r.killed; });
-    for (auto& record : m_Incoming) m_Records.push_back(std::move(record));
+    for (auto& record : m_Incoming)
+        m_Records.push_back(std::move(record));
     m_Incoming.clear();
 }
 
@@ -155,27 +164,32 @@ TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    if (auto* r = FindRecord(m_Id)) r->ease = ease;
+    if (auto* r = FindRecord(m_Id))
+        r->ease = ease;
     return *this;
 }
 
 TweenHandle& TweenHandle::SetDelay(float seconds) {
-    if (auto* r = FindRecord(m_Id)) r->delay = seconds;
+    if (auto* r = FindRecord(m_Id))
+        r->delay = seconds;
     return *this;
 }
 
 TweenHandle& TweenHandle::SetIgnoreTimeScale(bool ignore) {
-    if (auto* r = FindRecord(m_Id)) r->ignoreTimeScale = ignore;
+    if (auto* r = FindRecord(m_Id))
+        r->ignoreTimeScale = ignore;
     return *this;
 }
 
 TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
-    if (auto* r = FindRecord(m_Id)) r->onComplete = std::move(callback);
+    if (auto* r = FindRecord(m_Id))
+        r->onComplete = std::move(callback);
     return *this;
 }
 
 void TweenHandle::Kill(bool complete) {
-    if (World* world = World::CurrentOrNull()) world->GetTweens().Kill(m_Id, complete);
+    if (World* world = World::CurrentOrNull())
+        world->GetTweens().Kill(m_Id, complete);
 }
 
 bool TweenHandle::IsActive() const {
@@ -189,9 +203,8 @@ namespace {
 TweenHandle AddVector(Transform& target, Vector3 from, Vector3 to, float duration,
                       void (Transform::*setter)(Vector3)) {
     Transform* t = &target;
-    return TweenHandle(World::Current().GetTweens().Add(target, duration, [t, from, to, setter](float k) {
-        (t->*setter)(from + (to - from) * k);
-    }));
+    return TweenHandle(World::Current().GetTweens().Add(
+        target, duration, [t, from, to, setter](float k) { (t->*setter)(from + (to - from) * k); }));
 }
 }  // namespace
 
@@ -213,9 +226,11 @@ TweenHandle LocalMoveY(Transform& target, float to, float duration) {
     }));
 }
 
-TweenHandle Value(const Object& owner, float from, float to, float duration, std::function<void(float)> setter) {
+TweenHandle Value(const Object& owner, float from, float to, float duration,
+                  std::function<void(float)> setter) {
     return TweenHandle(World::Current().GetTweens().Add(
-        owner, duration, [from, to, setter = std::move(setter)](float k) { setter(from + (to - from) * k); }));
+        owner, duration,
+        [from, to, setter = std::move(setter)](float k) { setter(from + (to - from) * k); }));
 }
 
 int KillAll(const Object& target, bool complete) {

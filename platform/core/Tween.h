@@ -46,7 +46,8 @@ TweenHandle Scale(Transform& target, Vector3 to, float duration);
 TweenHandle LocalMove(Transform& target, Vector3 to, float duration);
 TweenHandle LocalMoveY(Transform& target, float to, float duration);
 /// A plain value from `from` to `to`, written through `setter`; killed when `owner` is destroyed.
-TweenHandle Value(const Object& owner, float from, float to, float duration, std::function<void(float)> setter);
+TweenHandle Value(const Object& owner, float from, float to, float duration,
+                  std::function<void(float)> setter);
 /// Kills every tween on `target`; with `complete` each jumps to its end and completes.
 int KillAll(const Object& target, bool complete = false);
 }  // namespace Tween

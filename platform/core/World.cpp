@@ -35,7 +35,8 @@ World::~World() {
     Clear();
     m_Systems.clear();
     m_SystemIndex.clear();
-    if (g_Current == this) g_Current = m_PreviousCurrent;
+    if (g_Current == this)
+        g_Current = m_PreviousCurrent;
     World* current = g_Current;
     if (current)
         Log::SetClock([current] { return current->m_Clock.realtimeSinceStartup; });
@@ -43,8 +44,12 @@ World::~World() {
         Log::SetClock({});
 }
 
-World& World::Current() { return *g_Current; }
-World* World::CurrentOrNull() { return g_Current; }
+World& World::Current() {
+    return *g_Current;
+}
+World* World::CurrentOrNull() {
+    return g_Current;
+}
 
 void World::SafeCall(Component& component, const char* what, const std::function<void()>& call) {
     Ref<Component> guard(&component);
@@ -64,20 +69,23 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
     GameObject& created = *object;
     created.m_CreationIndex = m_NextCreationIndex++;
     m_Objects.push_back(std::move(object));
-    if (parent) created.GetTransform().SetParent(parent, false);
+    if (parent)
+        created.GetTransform().SetParent(parent, false);
     return created;
 }
 
 std::size_t World::ObjectCount() const {
     std::size_t count = 0;
     for (const auto& object : m_Objects)
-        if (object && !object->m_DestroyPending) ++count;
+        if (object && !object->m_DestroyPending)
+            ++count;
     return count;
 }
 
 void World::Register(Component& component) {
     component.m_CreationIndex = m_NextCreationIndex++;
-    if (component.m_IsTransform) return;
+    if (component.m_IsTransform)
+        return;
     component.m_BehaviourOrder = component.ExecutionOrder();
     auto& bucket = m_Behaviours[component.m_BehaviourOrder];
     component.m_BehaviourIndex = bucket.size();
@@ -85,7 +93,8 @@ void World::Register(Component& component) {
 }
 
 void World::Unregister(Component& component) {
-    if (component.m_IsTransform) return;
+    if (component.m_IsTransform)
+        return;
     auto& bucket = m_Behaviours[component.m_BehaviourOrder];
     if (component.m_BehaviourIndex < bucket.size() && bucket[component.m_BehaviourIndex] == &component)
         bucket[component.m_BehaviourIndex] = nullptr;
@@ -100,36 +109,47 @@ void World::WakeOrQueue(Component& component) {
 }
 
 void World::Wake(Component& component) {
-    if (component.m_Awoken || component.m_Destroyed) return;
+    if (component.m_Awoken || component.m_Destroyed)
+        return;
     component.m_Awoken = true;
     Ref<Component> alive(&component);
     SafeCall(component, "Awake", [&] { component.Awake(); });
-    if (alive) QueueStart(component);
+    if (alive)
+        QueueStart(component);
 }
 
 void World::QueueStart(Component& component) {
-    if (component.m_StartQueued || component.m_Started) return;
+    if (component.m_StartQueued || component.m_Started)
+        return;
     component.m_StartQueued = true;
     m_StartQueue.emplace_back(&component);
 }
 
 void World::WakeTree(GameObject& object) {
-    if (m_BuildDepth > 0 || !object.ActiveInHierarchy()) return;
+    if (m_BuildDepth > 0 || !object.ActiveInHierarchy())
+        return;
     std::vector<Ref<Component>> components;
     for (const auto& component : object.Components())
-        if (!component->m_Awoken) components.emplace_back(component.get());
+        if (!component->m_Awoken)
+            components.emplace_back(component.get());
     for (auto& component : components)
-        if (Component* c = component.Get(); c && c->GetGameObject().ActiveInHierarchy()) Wake(*c);
+        if (Component* c = component.Get(); c && c->GetGameObject().ActiveInHierarchy())
+            Wake(*c);
     std::vector<Ref<GameObject>> children;
-    for (Transform* child : object.GetTransform().Children()) children.emplace_back(&child->GetGameObject());
+    for (Transform* child : object.GetTransform().Children())
+        children.emplace_back(&child->GetGameObject());
     for (auto& child : children)
-        if (GameObject* c = child.Get()) WakeTree(*c);
+        if (GameObject* c = child.Get())
+            WakeTree(*c);
 }
 
-void World::BeginBuild() { ++m_BuildDepth; }
+void World::BeginBuild() {
+    ++m_BuildDepth;
+}
 
 void World::EndBuild() {
-    if (--m_BuildDepth > 0) return;
+    if (--m_BuildDepth > 0)
+        return;
     std::vector<Component*> pending;
     pending.swap(m_PendingWake);
     if (m_SceneBuild)
@@ -139,7 +159,8 @@ void World::EndBuild() {
     // A component's Awake may destroy others still waiting, so each is re-checked through a handle.
     std::vector<Ref<Component>> handles(pending.begin(), pending.end());
     for (auto& handle : handles)
-        if (Component* c = handle.Get(); c && c->GetGameObject().ActiveInHierarchy()) Wake(*c);
+        if (Component* c = handle.Get(); c && c->GetGameObject().ActiveInHierarchy())
+            Wake(*c);
 }
 
 void World::LoadScene(const std::function<void()>& build) {
@@ -148,7 +169,8 @@ void World::LoadScene(const std::function<void()>& build) {
         if (object && !object->GetTransform().Parent() && !object->m_DontDestroyOnLoad)
             leaving.emplace_back(object.get());
     for (auto& object : leaving)
-        if (GameObject* o = object.Get()) DestroyNow(*o);
+        if (GameObject* o = object.Get())
+            DestroyNow(*o);
     FlushDestroys();
     CompactObjects();
 
@@ -161,50 +183,68 @@ void World::LoadScene(const std::function<void()>& build) {
     }
     EndBuild();
     m_SceneBuild = false;
-    for (auto& system : m_Systems) system->OnSceneLoaded();
+    for (auto& system : m_Systems)
+        system->OnSceneLoaded();
 }
 
 void World::DontDestroyOnLoad(GameObject& object) {
     Transform* root = &object.GetTransform();
-    while (root->Parent()) root = root->Parent();
+    while (root->Parent())
+        root = root->Parent();
     root->GetGameObject().m_DontDestroyOnLoad = true;
 }
 
 void World::Destroy(GameObject& object) {
-    if (object.m_DestroyPending) return;
+    if (object.m_DestroyPending)
+        return;
     m_PendingObjectDestroys.emplace_back(&object);
 }
 
-void World::Destroy(Component& component) { m_PendingComponentDestroys.emplace_back(&component); }
+void World::Destroy(Component& component) {
+    m_PendingComponentDestroys.emplace_back(&component);
+}
 
-void World::DestroyImmediate(GameObject& object) { DestroyNow(object); }
+void World::DestroyImmediate(GameObject& object) {
+    DestroyNow(object);
+}
 
-void World::DestroyImmediate(Component& component) { DestroyComponentNow(component); }
+void World::DestroyImmediate(Component& component) {
+    DestroyComponentNow(component);
+}
 
 void World::DestroyNow(GameObject& object) {
-    if (object.m_DestroyPending) return;
+    if (object.m_DestroyPending)
+        return;
     object.m_DestroyPending = true;
     Ref<GameObject> alive(&object);
 
     std::vector<Ref<GameObject>> children;
-    for (Transform* child : object.GetTransform().Children()) children.emplace_back(&child->GetGameObject());
+    for (Transform* child : object.GetTransform().Children())
+        children.emplace_back(&child->GetGameObject());
     for (auto& child : children)
-        if (GameObject* c = child.Get()) DestroyNow(*c);
+        if (GameObject* c = child.Get())
+            DestroyNow(*c);
 
     std::vector<Ref<Component>> components;
-    for (const auto& component : object.Components()) components.emplace_back(component.get());
+    for (const auto& component : object.Components())
+        components.emplace_back(component.get());
     for (auto& handle : components) {
         Component* c = handle.Get();
-        if (!c || c->m_Destroyed) continue;
-        if (c->m_Awoken && !c->m_IsTransform) SafeCall(*c, "OnDestroy", [c] { c->OnDestroy(); });
+        if (!c || c->m_Destroyed)
+            continue;
+        if (c->m_Awoken && !c->m_IsTransform)
+            SafeCall(*c, "OnDestroy", [c] { c->OnDestroy(); });
     }
-    if (!alive) return;
+    if (!alive)
+        return;
     for (const auto& component : object.Components()) {
         Component& c = *component;
         c.m_Destroyed = true;
         Unregister(c);
-        if (c.m_TaskCount > 0) m_Tasks.StopAllOwnedBy(c);
-        if (c.m_InvokeCount > 0) m_Tasks.CancelInvoke(c, {}, true);
+        if (c.m_TaskCount > 0)
+            m_Tasks.StopAllOwnedBy(c);
+        if (c.m_InvokeCount > 0)
+            m_Tasks.CancelInvoke(c, {}, true);
     }
     object.GetTransform().DetachFromParent();
     for (auto& owned : m_Objects)
@@ -216,18 +256,24 @@ void World::DestroyNow(GameObject& object) {
 }
 
 void World::DestroyComponentNow(Component& component) {
-    if (component.m_Destroyed) return;
+    if (component.m_Destroyed)
+        return;
     if (component.m_IsTransform) {
-        Log::Error("Destroying the Transform of '" + component.Name() + "' is not possible; destroy the object");
+        Log::Error("Destroying the Transform of '" + component.Name() +
+                   "' is not possible; destroy the object");
         return;
     }
     Ref<Component> alive(&component);
-    if (component.m_Awoken) SafeCall(component, "OnDestroy", [&] { component.OnDestroy(); });
-    if (!alive || component.m_Destroyed) return;
+    if (component.m_Awoken)
+        SafeCall(component, "OnDestroy", [&] { component.OnDestroy(); });
+    if (!alive || component.m_Destroyed)
+        return;
     component.m_Destroyed = true;
     Unregister(component);
-    if (component.m_TaskCount > 0) m_Tasks.StopAllOwnedBy(component);
-    if (component.m_InvokeCount > 0) m_Tasks.CancelInvoke(component, {}, true);
+    if (component.m_TaskCount > 0)
+        m_Tasks.StopAllOwnedBy(component);
+    if (component.m_InvokeCount > 0)
+        m_Tasks.CancelInvoke(component, {}, true);
     auto& owned = component.GetGameObject().m_Components;
     for (auto c = owned.begin(); c != owned.end(); ++c)
         if (c->get() == &component) {
@@ -241,11 +287,13 @@ void World::FlushDestroys() {
         std::vector<Ref<GameObject>> objects;
         objects.swap(m_PendingObjectDestroys);
         for (auto& object : objects)
-            if (GameObject* o = object.Get()) DestroyNow(*o);
+            if (GameObject* o = object.Get())
+                DestroyNow(*o);
         std::vector<Ref<Component>> components;
         components.swap(m_PendingComponentDestroys);
         for (auto& component : components)
-            if (Component* c = component.Get()) DestroyComponentNow(*c);
+            if (Component* c = component.Get())
+                DestroyComponentNow(*c);
     }
 }
 
@@ -257,7 +305,8 @@ void World::CompactObjects() {
     if (m_BehavioursDirty) {
         for (auto& [order, bucket] : m_Behaviours) {
             std::erase(bucket, nullptr);
-            for (std::size_t i = 0; i < bucket.size(); ++i) bucket[i]->m_BehaviourIndex = i;
+            for (std::size_t i = 0; i < bucket.size(); ++i)
+                bucket[i]->m_BehaviourIndex = i;
         }
         m_BehavioursDirty = false;
     }
@@ -266,9 +315,11 @@ void World::CompactObjects() {
 void World::Clear() {
     std::vector<Ref<GameObject>> roots;
     for (const auto& object : m_Objects)
-        if (object && !object->GetTransform().Parent()) roots.emplace_back(object.get());
+        if (object && !object->GetTransform().Parent())
+            roots.emplace_back(object.get());
     for (auto& root : roots)
-        if (GameObject* o = root.Get()) DestroyNow(*o);
+        if (GameObject* o = root.Get())
+            DestroyNow(*o);
     m_PendingObjectDestroys.clear();
     m_PendingComponentDestroys.clear();
     m_StartQueue.clear();
@@ -286,22 +337,24 @@ void World::ForEachBehaviour(F&& call) {
     for (auto& [order, bucket] : m_Behaviours)
         for (std::size_t i = 0; i < bucket.size(); ++i) {
             Component* c = bucket[i];
-            if (!c || !c->m_Started || !c->IsActiveAndEnabled()) continue;
+            if (!c || !c->m_Started || !c->IsActiveAndEnabled())
+                continue;
             call(*c);
         }
 }
 
-#define ENGINE_DISPATCH(CALL, NAME)                                                          \
-    ForEachBehaviour([](Component& c) {                                                      \
-        try {                                                                                \
-            c.CALL;                                                                          \
-        } catch (...) {                                                                      \
-            LogCallbackException(c.TypeName(), c.Name(), NAME);                              \
-        }                                                                                    \
+#define ENGINE_DISPATCH(CALL, NAME)                             \
+    ForEachBehaviour([](Component& c) {                         \
+        try {                                                   \
+            c.CALL;                                             \
+        } catch (...) {                                         \
+            LogCallbackException(c.TypeName(), c.Name(), NAME); \
+        }                                                       \
     })
 
 void World::RunStarts() {
-    if (m_StartQueue.empty()) return;
+    if (m_StartQueue.empty())
+        return;
     std::vector<Ref<Component>> queue;
     queue.swap(m_StartQueue);
     std::stable_sort(queue.begin(), queue.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
@@ -311,7 +364,8 @@ void World::RunStarts() {
     });
     for (auto& handle : queue) {
         Component* c = handle.Get();
-        if (!c || c->m_Started) continue;
+        if (!c || c->m_Started)
+            continue;
         if (!c->IsActiveAndEnabled()) {
             m_StartQueue.push_back(handle);  // starts once it is enabled and active
             continue;
@@ -337,18 +391,22 @@ void World::RunFixedSteps() {
         ++steps;
         ENGINE_DISPATCH(FixedUpdate(), "FixedUpdate");
         m_Tasks.ResumeFixedStep();
-        for (auto& system : m_Systems) system->AfterFixedStep(clock.fixedDeltaTime);
+        for (auto& system : m_Systems)
+            system->AfterFixedStep(clock.fixedDeltaTime);
     }
     // Past the catch-up bound the remaining time is dropped rather than carried into later frames.
-    if (clock.fixedAccumulator >= clock.fixedDeltaTime) clock.fixedAccumulator = 0;
-    if (clock.fixedAccumulator < 0) clock.fixedAccumulator = 0;
+    if (clock.fixedAccumulator >= clock.fixedDeltaTime)
+        clock.fixedAccumulator = 0;
+    if (clock.fixedAccumulator < 0)
+        clock.fixedAccumulator = 0;
     clock.inFixedStep = false;
     clock.deltaTime = frameDelta;
 }
 
 void World::Step(double realSeconds) {
     Clock& clock = m_Clock;
-    if (realSeconds < 0) realSeconds = 0;
+    if (realSeconds < 0)
+        realSeconds = 0;
     ++clock.frameCount;
     clock.realtimeSinceStartup += realSeconds;
     clock.unscaledDeltaTime = static_cast<float>(std::min<double>(realSeconds, clock.maximumDeltaTime));
@@ -356,16 +414,19 @@ void World::Step(double realSeconds) {
     clock.time += clock.deltaTime;
     clock.unscaledTime += clock.unscaledDeltaTime;
 
-    for (auto& system : m_Systems) system->OnInput();
+    for (auto& system : m_Systems)
+        system->OnInput();
     RunStarts();
     RunFixedSteps();
     ENGINE_DISPATCH(Update(), "Update");
     m_Tasks.ResumeFrame();
     m_Tasks.RunDueInvokes();
     m_Tweens->Update(clock.deltaTime, clock.unscaledDeltaTime);
-    for (auto& system : m_Systems) system->Navigate(clock.deltaTime);
+    for (auto& system : m_Systems)
+        system->Navigate(clock.deltaTime);
     ENGINE_DISPATCH(LateUpdate(), "LateUpdate");
-    for (auto& system : m_Systems) system->Draw();
+    for (auto& system : m_Systems)
+        system->Draw();
     ENGINE_DISPATCH(OnGUI(), "OnGUI");
     m_Tasks.ResumeEndOfFrame();
     FlushDestroys();
@@ -378,7 +439,8 @@ void World::ForEachWokenOnActiveObject(F&& call) {
     for (auto& [order, bucket] : m_Behaviours)
         for (std::size_t i = 0; i < bucket.size(); ++i) {
             Component* c = bucket[i];
-            if (!c || !c->m_Awoken || c->m_Destroyed || !c->GetGameObject().ActiveInHierarchy()) continue;
+            if (!c || !c->m_Awoken || c->m_Destroyed || !c->GetGameObject().ActiveInHierarchy())
+                continue;
             call(*c);
         }
 }
@@ -390,7 +452,8 @@ void World::SendPause(bool paused) {
 }
 
 void World::SendQuit() {
-    ForEachWokenOnActiveObject([](Component& c) { SafeCall(c, "OnApplicationQuit", [&c] { c.OnApplicationQuit(); }); });
+    ForEachWokenOnActiveObject(
+        [](Component& c) { SafeCall(c, "OnApplicationQuit", [&c] { c.OnApplicationQuit(); }); });
 }
 
 #undef ENGINE_DISPATCH
@@ -400,9 +463,17 @@ void World::SendQuit() {
 GameObject& CreateObject(std::string name, Transform* parent) {
     return World::Current().CreateObject(std::move(name), parent);
 }
-void Destroy(GameObject& object) { World::Current().Destroy(object); }
-void Destroy(Component& component) { World::Current().Destroy(component); }
-void DestroyImmediate(GameObject& object) { World::Current().DestroyImmediate(object); }
-void DontDestroyOnLoad(GameObject& object) { World::Current().DontDestroyOnLoad(object); }
+void Destroy(GameObject& object) {
+    World::Current().Destroy(object);
+}
+void Destroy(Component& component) {
+    World::Current().Destroy(component);
+}
+void DestroyImmediate(GameObject& object) {
+    World::Current().DestroyImmediate(object);
+}
+void DontDestroyOnLoad(GameObject& object) {
+    World::Current().DontDestroyOnLoad(object);
+}
 
 }  // namespace Engine

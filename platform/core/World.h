@@ -75,9 +75,12 @@ public:
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         for (const auto& object : m_Objects) {
-            if (!object || object->m_DestroyPending) continue;
-            if (!includeInactive && !object->ActiveInHierarchy()) continue;
-            if (T* found = object->GetComponent<T>()) return found;
+            if (!object || object->m_DestroyPending)
+                continue;
+            if (!includeInactive && !object->ActiveInHierarchy())
+                continue;
+            if (T* found = object->GetComponent<T>())
+                return found;
         }
         return nullptr;
     }
@@ -85,9 +88,12 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> result;
         for (const auto& object : m_Objects) {
-            if (!object || object->m_DestroyPending) continue;
-            if (!includeInactive && !object->ActiveInHierarchy()) continue;
-            for (T* found : object->GetComponents<T>()) result.push_back(found);
+            if (!object || object->m_DestroyPending)
+                continue;
+            if (!includeInactive && !object->ActiveInHierarchy())
+                continue;
+            for (T* found : object->GetComponents<T>())
+                result.push_back(found);
         }
         return result;
     }
@@ -95,7 +101,8 @@ public:
     template <class F>
     void ForEachObject(F&& visit) const {
         for (const auto& object : m_Objects)
-            if (object && !object->m_DestroyPending) visit(*object);
+            if (object && !object->m_DestroyPending)
+                visit(*object);
     }
     std::size_t ObjectCount() const;
 
@@ -120,7 +127,8 @@ public:
     template <class T>
     T& GetSystem() {
         auto it = m_SystemIndex.find(std::type_index(typeid(T)));
-        if (it != m_SystemIndex.end()) return static_cast<T&>(*m_Systems[it->second]);
+        if (it != m_SystemIndex.end())
+            return static_cast<T&>(*m_Systems[it->second]);
         auto system = std::make_unique<T>(*this);
         T& result = *system;
         m_SystemIndex.emplace(std::type_index(typeid(T)), m_Systems.size());

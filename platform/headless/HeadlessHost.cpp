@@ -11,35 +11,45 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) {
     screen.width = options.screenWidth;
     screen.height = options.screenHeight;
     screen.dpi = options.dpi;
-    screen.safeArea = Rect{0, 0, static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight)};
+    screen.safeArea =
+        Rect{0, 0, static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight)};
 }
 
 HeadlessHost::~HeadlessHost() = default;
 
 bool HeadlessHost::Frame() {
-    if (m_HasQuit) return false;
+    if (m_HasQuit)
+        return false;
     m_World.Step(1.0 / Application::TargetFrameRate());
-    if (Application::IsQuitRequested()) Quit();
+    if (Application::IsQuitRequested())
+        Quit();
     return !m_HasQuit;
 }
 
 int HeadlessHost::RunFrames(int frames) {
     int ran = 0;
-    while (ran < frames && Frame()) ++ran;
+    while (ran < frames && Frame())
+        ++ran;
     return ran;
 }
 
 bool HeadlessHost::RunUntil(const std::function<bool()>& condition, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
-        if (!Frame()) return condition();
-        if (condition()) return true;
+        if (!Frame())
+            return condition();
+        if (condition())
+            return true;
     }
     return condition();
 }
 
-void HeadlessHost::PressPointer(Vector2 position) { m_World.GetInput().Press(position); }
+void HeadlessHost::PressPointer(Vector2 position) {
+    m_World.GetInput().Press(position);
+}
 
-void HeadlessHost::ReleasePointer(Vector2 position) { m_World.GetInput().Release(position); }
+void HeadlessHost::ReleasePointer(Vector2 position) {
+    m_World.GetInput().Release(position);
+}
 
 void HeadlessHost::Tap(Vector2 position) {
     PressPointer(position);
@@ -48,12 +58,17 @@ void HeadlessHost::Tap(Vector2 position) {
     Frame();
 }
 
-void HeadlessHost::Pause() { m_World.SendPause(true); }
+void HeadlessHost::Pause() {
+    m_World.SendPause(true);
+}
 
-void HeadlessHost::Resume() { m_World.SendPause(false); }
+void HeadlessHost::Resume() {
+    m_World.SendPause(false);
+}
 
 void HeadlessHost::Quit() {
-    if (m_HasQuit) return;
+    if (m_HasQuit)
+        return;
     m_HasQuit = true;
     m_World.SendQuit();
     m_World.Clear();

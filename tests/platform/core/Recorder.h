@@ -12,7 +12,8 @@ using Journal = std::vector<std::string>;
 
 class Recorder : public Engine::Component {
 public:
-    Recorder(Journal& journal, std::string tag, int order = 0) : m_Journal(journal), m_Tag(std::move(tag)), m_Order(order) {}
+    Recorder(Journal& journal, std::string tag, int order = 0)
+        : m_Journal(journal), m_Tag(std::move(tag)), m_Order(order) {}
     int ExecutionOrder() const override { return m_Order; }
     int updates = 0;
 
@@ -20,9 +21,12 @@ protected:
     void Awake() override { m_Journal.push_back("Awake " + m_Tag); }
     void Start() override { m_Journal.push_back("Start " + m_Tag); }
     void Update() override {
-        if (updates++ == 0) m_Journal.push_back("Update " + m_Tag);
+        if (updates++ == 0)
+            m_Journal.push_back("Update " + m_Tag);
     }
-    void OnApplicationPause(bool paused) override { m_Journal.push_back((paused ? "Pause " : "Resume ") + m_Tag); }
+    void OnApplicationPause(bool paused) override {
+        m_Journal.push_back((paused ? "Pause " : "Resume ") + m_Tag);
+    }
     void OnApplicationQuit() override { m_Journal.push_back("Quit " + m_Tag); }
     void OnDestroy() override { m_Journal.push_back("Destroy " + m_Tag); }
 

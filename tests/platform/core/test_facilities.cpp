@@ -32,16 +32,19 @@ TEST(Log, TheFilterPassesTheTypeAndEverythingMoreSevereAndAlwaysExceptions) {
     Log::SetConsoleEnabled(true);
 
     std::vector<std::string> kept;
-    for (const auto& entry : Log::Ring()) kept.push_back(entry.message);
+    for (const auto& entry : Log::Ring())
+        kept.push_back(entry.message);
     EXPECT_EQ(kept, (std::vector<std::string>{"warned", "failed", "asserted", "thrown", "still thrown"}));
 }
 
 TEST(Log, TheRingKeepsTheNewestAndTheFileGetsOneLinePerMessage) {
     Log::SetConsoleEnabled(false);
-    auto path = std::filesystem::temp_directory_path() / ("armybattle-log-" + std::to_string(::getpid()) + ".log");
+    auto path =
+        std::filesystem::temp_directory_path() / ("armybattle-log-" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(path);
     ASSERT_TRUE(Log::OpenFile(path));
-    for (std::size_t i = 0; i < Log::RingCapacity() + 10; ++i) Log::Info("line " + std::to_string(i));
+    for (std::size_t i = 0; i < Log::RingCapacity() + 10; ++i)
+        Log::Info("line " + std::to_string(i));
     Log::CloseFile();
     Log::SetConsoleEnabled(true);
 
@@ -49,7 +52,8 @@ TEST(Log, TheRingKeepsTheNewestAndTheFileGetsOneLinePerMessage) {
     EXPECT_EQ(Log::Ring().front().message, "line 10");
     std::ifstream file(path);
     std::size_t lines = 0;
-    for (std::string line; std::getline(file, line);) ++lines;
+    for (std::string line; std::getline(file, line);)
+        ++lines;
     EXPECT_EQ(lines, Log::RingCapacity() + 10);
     std::filesystem::remove(path);
 }
@@ -72,9 +76,11 @@ TEST(Random, RangesHonourTheirEndsAndASeedRepeats) {
 
     Random::InitState(7);
     std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 1000));
+    for (int i = 0; i < 20; ++i)
+        first.push_back(Random::Range(0, 1000));
     Random::InitState(7);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 1000), first[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random::Range(0, 1000), first[static_cast<std::size_t>(i)]);
 }
 
 TEST(Settings, ExplicitValuesWinOverTheEnvironmentOverTheDefault) {
@@ -100,7 +106,8 @@ TEST(MainThreadDispatcher, RunsAtOnceOnTheMainThreadAndQueuesFromOthersInOrder) 
     EXPECT_EQ(order, std::vector<int>{0});
 
     std::thread worker([&] {
-        for (int i = 1; i <= 3; ++i) MainThreadDispatcher::Enqueue([&order, i] { order.push_back(i); });
+        for (int i = 1; i <= 3; ++i)
+            MainThreadDispatcher::Enqueue([&order, i] { order.push_back(i); });
     });
     worker.join();
     EXPECT_EQ(order, std::vector<int>{0});

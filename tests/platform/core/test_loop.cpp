@@ -61,8 +61,8 @@ TEST(LifeCycle, EveryAwakeBeforeAnyStartAndStartBeforeTheFirstUpdate) {
     world.Step(1.0 / 60);
 
     EXPECT_EQ(journal, (Journal{"Awake first", "Awake a", "Awake spawner", "Awake spawned", "Awake late",
-                                "Start first", "Start a", "Start spawned", "Start late",
-                                "Update first", "Update a", "Update spawned", "Update late"}));
+                                "Start first", "Start a", "Start spawned", "Start late", "Update first",
+                                "Update a", "Update spawned", "Update late"}));
 }
 
 TEST(LifeCycle, InactiveObjectsWakeWhenActivatedAndDisabledComponentsStartWhenEnabled) {
@@ -125,8 +125,10 @@ TEST(FixedStep, CountsFollowTheAccumulatedTimeForUnevenFrames) {
         World world;
         Counter* counter = nullptr;
         world.LoadScene([&] { counter = &world.CreateObject("c").AddComponent<Counter>(); });
-        for (double frame : c.frames) world.Step(frame);
-        EXPECT_EQ(counter->fixedUpdates, c.expectedSteps) << "frames: " << c.frames.size() << " first " << c.frames[0];
+        for (double frame : c.frames)
+            world.Step(frame);
+        EXPECT_EQ(counter->fixedUpdates, c.expectedSteps)
+            << "frames: " << c.frames.size() << " first " << c.frames[0];
     }
 }
 
@@ -135,7 +137,8 @@ TEST(FixedStep, TimeScaleZeroHaltsFixedStepsAndScaledTime) {
     Counter* counter = nullptr;
     world.LoadScene([&] { counter = &world.CreateObject("c").AddComponent<Counter>(); });
     world.GetClock().timeScale = 0;
-    for (int i = 0; i < 30; ++i) world.Step(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        world.Step(1.0 / 60);
     EXPECT_EQ(counter->fixedUpdates, 0);
     EXPECT_EQ(counter->updates, 30);
     EXPECT_DOUBLE_EQ(world.GetClock().time, 0.0);
@@ -168,8 +171,10 @@ TEST(HeadlessHost, TapReportsPressAndReleaseInConsecutiveFrames) {
         std::vector<std::string> seen;
         void Update() override {
             InputState& input = GetWorld().GetInput();
-            if (input.pointerDown) seen.push_back("down");
-            if (input.pointerUp) seen.push_back("up");
+            if (input.pointerDown)
+                seen.push_back("down");
+            if (input.pointerUp)
+                seen.push_back("up");
         }
     };
     Watcher* watcher = nullptr;

@@ -57,7 +57,8 @@ TEST(Transform, ReparentingKeepsOrResetsTheWorldPosition) {
     EXPECT_EQ(from.GetTransform().ChildCount(), 0);
 
     child.GetTransform().SetParent(&from.GetTransform(), false);
-    ExpectNear(child.GetTransform().LocalPosition(), {-2, 1, -1});  // local values kept: (1,2,3)-(5,0,5) halved
+    ExpectNear(child.GetTransform().LocalPosition(),
+               {-2, 1, -1});  // local values kept: (1,2,3)-(5,0,5) halved
     ExpectNear(child.GetTransform().Position(), child.GetTransform().LocalPosition());
 }
 
@@ -77,7 +78,8 @@ TEST(Math, EulerAnglesRoundTrip) {
     for (Vector3 angles : cases) {
         Quaternion q = EulerToQuaternion(angles);
         Quaternion back = EulerToQuaternion(QuaternionToEuler(q));
-        EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.0f, 1e-5f) << angles.x << "," << angles.y << "," << angles.z;
+        EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.0f, 1e-5f)
+            << angles.x << "," << angles.y << "," << angles.z;
     }
     ExpectNear(QuaternionToEuler(EulerToQuaternion({30, 45, 60})), {30, 45, 60});
 }

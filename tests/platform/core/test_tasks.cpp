@@ -50,7 +50,8 @@ TEST(Tasks, RunAtOnceUpToTheirFirstWaitThenOncePerFrame) {
     TaskHandle handle = owner.StartTask(CountFrames(frames, 3));
     EXPECT_EQ(frames, (std::vector<std::int64_t>{0}));
     EXPECT_TRUE(handle.IsRunning());
-    for (int i = 0; i < 3; ++i) world.Step(kFrame);
+    for (int i = 0; i < 3; ++i)
+        world.Step(kFrame);
     EXPECT_EQ(frames, (std::vector<std::int64_t>{0, 1, 2}));
     EXPECT_FALSE(handle.IsRunning());
 }
@@ -95,7 +96,8 @@ TEST(Tasks, AwaitingAnotherTaskResumesWhenItEnds) {
         journal.push_back("outer resumed");
     };
     owner.StartTask(outer());
-    for (int i = 0; i < 20; ++i) world.Step(kFrame);
+    for (int i = 0; i < 20; ++i)
+        world.Step(kFrame);
     EXPECT_EQ(journal, (std::vector<std::string>{"inner start", "inner end", "outer resumed"}));
 }
 
@@ -118,7 +120,8 @@ TEST(Tasks, EndOfFrameAndFixedStepWaitsResumeInTheirPhases) {
     };
     owner.StartTask(endOfFrame());
     owner.StartTask(fixed());
-    for (int i = 0; i < 6; ++i) world.Step(kFrame);  // 0.1 s: five fixed steps
+    for (int i = 0; i < 6; ++i)
+        world.Step(kFrame);  // 0.1 s: five fixed steps
     EXPECT_EQ(endOfFrames, 6);
     EXPECT_EQ(fixedSteps, 5);
 }
@@ -136,7 +139,8 @@ TEST(Tasks, StopAndOwnerDestructionEndThemWithoutResuming) {
     EXPECT_FALSE(first.IsRunning());
 
     World::Current().Destroy(object);
-    for (int i = 0; i < 10; ++i) world.Step(kFrame);
+    for (int i = 0; i < 10; ++i)
+        world.Step(kFrame);
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(orphaned);
     EXPECT_EQ(world.GetTasks().Count(), 0u);
@@ -144,7 +148,8 @@ TEST(Tasks, StopAndOwnerDestructionEndThemWithoutResuming) {
     Owner& second = world.CreateObject("second").AddComponent<Owner>();
     second.StartTask(WaitScaled(0.05f, all));
     second.StopAllTasks();
-    for (int i = 0; i < 10; ++i) world.Step(kFrame);
+    for (int i = 0; i < 10; ++i)
+        world.Step(kFrame);
     EXPECT_FALSE(all);
 }
 
@@ -165,7 +170,8 @@ TEST(Tasks, AnExceptionEndsOnlyThatTask) {
     EXPECT_FALSE(bad.IsRunning());
     bool logged = false;
     for (const auto& entry : Log::Ring())
-        logged |= entry.type == LogType::Exception && entry.message == "Task of Owner on 'owner': lost connection";
+        logged |=
+            entry.type == LogType::Exception && entry.message == "Task of Owner on 'owner': lost connection";
     EXPECT_TRUE(logged);
 }
 
@@ -182,7 +188,8 @@ TEST(Tasks, ATaskMayStopItselfOrDestroyItsOwner) {
         ++steps;  // never reached: the task ended with its owner
     };
     owner.StartTask(selfDestroying());
-    for (int i = 0; i < 5; ++i) world.Step(kFrame);
+    for (int i = 0; i < 5; ++i)
+        world.Step(kFrame);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(world.GetTasks().Count(), 0u);
 }
@@ -203,9 +210,11 @@ TEST(DelayedCalls, RunOnceAfterTheirDelayUnlessCancelledOrOrphaned) {
     EXPECT_FALSE(owner.IsInvoking("Flatten"));
     world.DestroyImmediate(doomed);
 
-    for (int i = 0; i < 29; ++i) world.Step(kFrame);
+    for (int i = 0; i < 29; ++i)
+        world.Step(kFrame);
     EXPECT_EQ(fired, 0);
-    for (int i = 0; i < 3; ++i) world.Step(kFrame);
+    for (int i = 0; i < 3; ++i)
+        world.Step(kFrame);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(orphaned, 0);

@@ -9,7 +9,8 @@ using namespace Engine;
 namespace {
 constexpr double kFrame = 1.0 / 60;
 void Steps(World& world, int frames) {
-    for (int i = 0; i < frames; ++i) world.Step(kFrame);
+    for (int i = 0; i < frames; ++i)
+        world.Step(kFrame);
 }
 }  // namespace
 
@@ -30,7 +31,9 @@ TEST(Tween, YoyoLoopsGoThereAndBackThenComplete) {
     World world;
     Transform& t = world.CreateObject("button").GetTransform();
     int completions = 0;
-    Tween::Scale(t, {2, 2, 2}, 0.5f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completions; });
+    Tween::Scale(t, {2, 2, 2}, 0.5f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo).OnComplete([&] {
+        ++completions;
+    });
     Steps(world, 30);
     EXPECT_NEAR(t.LocalScale().x, 2.0f, 0.05f);
     Steps(world, 15);
@@ -84,7 +87,8 @@ TEST(Tween, DiesWithItsTargetAndHaltsWithTheTimeScale) {
     TweenHandle rise = Tween::LocalMoveY(popup.GetTransform(), 1, 0.5f).OnComplete([&] { completed = true; });
     GameObject& other = world.CreateObject("other");
     TweenHandle halted = Tween::LocalMoveY(other.GetTransform(), 1, 0.5f);
-    TweenHandle unscaled = Tween::LocalMoveY(world.CreateObject("ui").GetTransform(), 1, 0.5f).SetIgnoreTimeScale(true);
+    TweenHandle unscaled =
+        Tween::LocalMoveY(world.CreateObject("ui").GetTransform(), 1, 0.5f).SetIgnoreTimeScale(true);
 
     world.DestroyImmediate(popup);
     world.GetClock().timeScale = 0;
