@@ -1,0 +1,248 @@
+#include "platform/world/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+
+namespace Engine {
+
+namespace {
+std::uint64_t PairKey(std::uint32_t low, std::uint32_t high) {
+    return (std::uint64_t{low} << 32) | high;
+}
+std::uint32_t LowSlot(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 32);
+}
+std::uint32_t HighSlot(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key & 0xffffffffu);
+}
+
+// Cells per body beyond which the grid coarsens, so that far-flung bodies cannot blow up memory.
+constexpr double kMaxCellsPerBody = 4.0;
+}  // namespace
+
+PhysicsSystem::PhysicsSystem(World& world) : m_World(world) {}
+
+void PhysicsSystem::Register(Collider& collider) {
+    if (collider.m_PhysicsSlot >= 0)
+        return;
+    std::uint32_t slot;
+    if (!m_FreeSlots.empty()) {
+        // The lowest free slot keeps the table dense and the detection order stable.
+        auto lowest = std::min_element(m_FreeSlots.begin(), m_FreeSlots.end());
+        slot = *lowest;
+        m_FreeSlots.erase(lowest);
+        m_Colliders[slot] = &collider;
+    } else {
+        slot = static_cast<std::uint32_t>(m_Colliders.size());
+        m_Colliders.push_back(&collider);
+    }
+    collider.m_PhysicsSlot = static_cast<std::int32_t>(slot);
+}
+
+void PhysicsSystem::Unregister(Collider& collider) {
+    if (collider.m_PhysicsSlot < 0)
+        return;
+    auto slot = static_cast<std::uint32_t>(collider.m_PhysicsSlot);
+    collider.m_PhysicsSlot = -1;
+    m_Colliders[slot] = nullptr;
+    m_FreeSlots.push_back(slot);
+    // Its contacts end silently; the slot may be reused by a new collider at once.
+    std::erase_if(m_Contacts,
+                  [slot](std::uint64_t key) { return LowSlot(key) == slot || HighSlot(key) == slot; });
+}
+
+bool PhysicsSystem::AreTouching(const Collider& a, const Collider& b) const {
+    if (a.m_PhysicsSlot < 0 || b.m_PhysicsSlot < 0 || &a == &b)
+        return false;
+    auto x = static_cast<std::uint32_t>(a.m_PhysicsSlot);
+    auto y = static_cast<std::uint32_t>(b.m_PhysicsSlot);
+    return std::binary_search(m_Contacts.begin(), m_Contacts.end(), PairKey(std::min(x, y), std::max(x, y)));
+}
+
+void PhysicsSystem::AfterFixedStep(float /*fixedDeltaTime*/) {
+    DetectContacts();
+}
+
+void PhysicsSystem::FindOverlaps() {
+    m_Bodies.clear();
+    m_NewContacts.clear();
+    float maxRadius = 0;
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    for (std::uint32_t slot = 0; slot < m_Colliders.size(); ++slot) {
+        Collider* collider = m_Colliders[slot];
+        if (!collider || !collider->IsActiveAndEnabled())
+            continue;
+        GroundFootprint footprint = collider->Footprint();
+        if (!(footprint.radius > 0) || !std::isfinite(footprint.x) || !std::isfinite(footprint.z))
+            continue;
+        if (m_Bodies.empty()) {
+            minX = maxX = footprint.x;
+            minZ = maxZ = footprint.z;
+        } else {
+            minX = std::min(minX, footprint.x);
+            maxX = std::max(maxX, footprint.x);
+            minZ = std::min(minZ, footprint.z);
+            maxZ = std::max(maxZ, footprint.z);
+        }
+        maxRadius = std::max(maxRadius, footprint.radius);
+        m_Bodies.push_back({footprint.x, footprint.z, footprint.radius, slot, &collider->GetGameObject()});
+    }
+    if (m_Bodies.size() < 2)
+        return;
+
+    // Cells as wide as the largest body: any touching pair lies in neighbouring cells.
+    double cell = 2.0 * maxRadius;
+    double width = static_cast<double>(maxX) - minX;
+    double depth = static_cast<double>(maxZ) - minZ;
+    double budget = kMaxCellsPerBody * static_cast<double>(m_Bodies.size()) + 64;
+    if ((width / cell + 1) * (depth / cell + 1) > budget)
+        cell = std::sqrt(width * depth / budget) + cell;
+    auto columns = static_cast<std::uint32_t>(width / cell) + 1;
+    auto rows = static_cast<std::uint32_t>(depth / cell) + 1;
+    const double inverseCell = 1.0 / cell;
+
+    // Counting sort of the bodies into cells (compressed rows).
+    m_CellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
+    m_BodyCell.resize(m_Bodies.size());
+    for (std::size_t i = 0; i < m_Bodies.size(); ++i) {
+        auto cx = std::min(columns - 1, static_cast<std::uint32_t>((m_Bodies[i].x - minX) * inverseCell));
+        auto cz = std::min(rows - 1, static_cast<std::uint32_t>((m_Bodies[i].z - minZ) * inverseCell));
+        m_BodyCell[i] = cz * columns + cx;
+        ++m_CellStart[m_BodyCell[i] + 1];
+    }
+    for (std::size_t c = 1; c < m_CellStart.size(); ++c)
+        m_CellStart[c] += m_CellStart[c - 1];
+    m_CellItems.resize(m_Bodies.size());
+    {
+        std::vector<std::uint32_t>& fill = m_Neighbours;  // reused as the per-cell write cursor
+        fill.assign(m_CellStart.begin(), m_CellStart.end() - 1);
+        for (std::size_t i = 0; i < m_Bodies.size(); ++i)
+            m_CellItems[fill[m_BodyCell[i]]++] = static_cast<std::uint32_t>(i);
+    }
+
+    // Bodies are in slot order, so collecting each body's higher-index partners in order keeps the
+    // pair list sorted by key without a global sort.
+    for (std::size_t i = 0; i < m_Bodies.size(); ++i) {
+        const Body& a = m_Bodies[i];
+        std::uint32_t cell0 = m_BodyCell[i];
+        std::uint32_t cx = cell0 % columns;
+        std::uint32_t cz = cell0 / columns;
+        m_Neighbours.clear();
+        for (std::uint32_t z = cz > 0 ? cz - 1 : 0; z <= std::min(rows - 1, cz + 1); ++z)
+            for (std::uint32_t x = cx > 0 ? cx - 1 : 0; x <= std::min(columns - 1, cx + 1); ++x) {
+                std::uint32_t c = z * columns + x;
+                for (std::uint32_t k = m_CellStart[c]; k < m_CellStart[c + 1]; ++k) {
+                    std::uint32_t j = m_CellItems[k];
+                    if (j <= i)
+                        continue;
+                    const Body& b = m_Bodies[j];
+                    float dx = a.x - b.x;
+                    float dz = a.z - b.z;
+                    float reach = a.radius + b.radius;
+                    if (dx * dx + dz * dz < reach * reach && a.object != b.object)
+                        m_Neighbours.push_back(j);
+                }
+            }
+        std::sort(m_Neighbours.begin(), m_Neighbours.end());
+        for (std::uint32_t j : m_Neighbours)
+            m_NewContacts.push_back(PairKey(a.slot, m_Bodies[j].slot));
+    }
+}
+
+void PhysicsSystem::DetectContacts() {
+    FindOverlaps();
+    m_Enters.clear();
+    m_Exits.clear();
+    auto notice = [this](std::uint64_t key) {
+        return Notice{Ref<Collider>(m_Colliders[LowSlot(key)]), Ref<Collider>(m_Colliders[HighSlot(key)])};
+    };
+    auto bothActive = [this](std::uint64_t key) {
+        return m_Colliders[LowSlot(key)]->IsActiveAndEnabled() &&
+               m_Colliders[HighSlot(key)]->IsActiveAndEnabled();
+    };
+    std::size_t i = 0, j = 0;
+    while (i < m_Contacts.size() || j < m_NewContacts.size()) {
+        if (j == m_NewContacts.size() || (i < m_Contacts.size() && m_Contacts[i] < m_NewContacts[j])) {
+            // Apart now: an exit only if both are still in play; a disabled one leaves silently.
+            if (bothActive(m_Contacts[i]))
+                m_Exits.push_back(notice(m_Contacts[i]));
+            ++i;
+        } else if (i == m_Contacts.size() || m_NewContacts[j] < m_Contacts[i]) {
+            m_Enters.push_back(notice(m_NewContacts[j]));
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    m_Contacts.swap(m_NewContacts);
+    Deliver(false);
+    Deliver(true);
+}
+
+void PhysicsSystem::Deliver(bool enter) {
+    std::vector<Notice>& pending = enter ? m_Enters : m_Exits;
+    std::vector<Notice> notices = std::move(pending);
+    std::vector<Ref<Component>> receivers;
+    auto notify = [&](Collider& self, Collider& other) {
+        receivers.clear();
+        for (const auto& component : self.GetGameObject().Components())
+            if (component.get() != &self.GetTransform())
+                receivers.emplace_back(component.get());
+        for (auto& receiver : receivers) {
+            Component* c = receiver.Get();
+            // A handler may have disabled or destroyed either collider meanwhile.
+            if (!c || !self.IsActiveAndEnabled() || !Ref<Collider>(&other))
+                return;
+            if (enter)
+                CallbackInvoker::TriggerEnter(*c, other);
+            else
+                CallbackInvoker::TriggerExit(*c, other);
+        }
+    };
+    for (Notice& n : notices) {
+        if (Collider* a = n.a.Get(); a && n.b)
+            notify(*a, *n.b);
+        if (Collider* b = n.b.Get(); b && n.a)
+            notify(*b, *n.a);
+    }
+    notices.clear();
+    pending = std::move(notices);  // keeps the capacity for the next step
+}
+
+bool PhysicsSystem::Raycast(const Ray& ray, RaycastHit& hit) const {
+    bool found = false;
+    RaycastHit best;
+    for (Collider* collider : m_Colliders) {
+        if (!collider || !collider->IsActiveAndEnabled())
+            continue;
+        float distance;
+        if (collider->IntersectRay(ray, distance) && (!found || distance < best.distance)) {
+            found = true;
+            best.distance = distance;
+            best.collider = collider;
+        }
+    }
+    if (m_GroundEnabled && std::fabs(ray.direction.y) > 1e-9f) {
+        float distance = (m_GroundHeight - ray.origin.y) / ray.direction.y;
+        if (distance >= 0 && (!found || distance < best.distance)) {
+            found = true;
+            best.distance = distance;
+            best.collider = nullptr;
+        }
+    }
+    if (!found)
+        return false;
+    best.point = ray.GetPoint(best.distance);
+    hit = best;
+    return true;
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit) {
+    World* world = World::CurrentOrNull();
+    return world && world->GetSystem<PhysicsSystem>().Raycast(ray, hit);
+}
+
+}  // namespace Engine

@@ -1,0 +1,101 @@
+#pragma once
+// Trigger contacts and ray casts of one world.
+//
+// Contacts: after each fixed step every enabled collider on an active object is placed on a uniform
+// grid by its ground footprint; two colliders on different objects touch while their footprints
+// overlap. A pair that starts touching sends OnTriggerEnter to every component of both objects (each
+// side hears about the other collider), and one that stops touching sends OnTriggerExit, so each touch
+// gives exactly one enter and one exit per side. A collider that is disabled, deactivated or destroyed
+// leaves its contacts silently: neither side hears an exit, and it hears nothing more until it is
+// enabled again (a new touch then begins with an enter).
+//
+// During delivery handlers may enable, disable, create or destroy colliders and objects: a receiver
+// whose collider was disabled or destroyed meanwhile is skipped; new colliders join at the next step.
+//
+// Ray casts hit colliders and the ground plane (a horizontal plane, y = 0 unless set), with no
+// distance limit.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/world/Collider.h"
+
+namespace Engine {
+
+struct RaycastHit {
+    Vector3 point{0, 0, 0};
+    float distance = 0;
+    Collider* collider = nullptr;  // nullptr when the ground plane was hit; valid during the call's frame
+};
+
+class PhysicsSystem final : public WorldSystem {
+public:
+    explicit PhysicsSystem(World& world);
+
+    void AfterFixedStep(float fixedDeltaTime) override;
+
+    /// Finds the contacts of this moment and delivers the enter and exit notifications.
+    void DetectContacts();
+
+    /// The nearest hit in front of the ray's origin, colliders and ground alike. False when nothing is hit.
+    bool Raycast(const Ray& ray, RaycastHit& hit) const;
+
+    float GroundHeight() const { return m_GroundHeight; }
+    void SetGroundHeight(float height) { m_GroundHeight = height; }
+    /// Whether ray casts hit the ground plane (on by default).
+    bool GroundEnabled() const { return m_GroundEnabled; }
+    void SetGroundEnabled(bool enabled) { m_GroundEnabled = enabled; }
+
+    /// Pairs touching after the last detection.
+    std::size_t ContactCount() const { return m_Contacts.size(); }
+    /// True when the two colliders touched at the last detection.
+    bool AreTouching(const Collider& a, const Collider& b) const;
+    std::size_t ColliderCount() const { return m_Colliders.size() - m_FreeSlots.size(); }
+
+private:
+    friend class Collider;
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void FindOverlaps();
+    void Deliver(bool enter);
+
+    struct Body {
+        float x;
+        float z;
+        float radius;
+        std::uint32_t slot;
+        const GameObject* object;
+    };
+    struct Notice {
+        Ref<Collider> a;
+        Ref<Collider> b;
+    };
+
+    World& m_World;
+    std::vector<Collider*> m_Colliders;  // by slot; nullptr for a free slot
+    std::vector<std::uint32_t> m_FreeSlots;
+    std::vector<std::uint64_t> m_Contacts;  // (low slot << 32 | high slot), sorted
+    float m_GroundHeight = 0;
+    bool m_GroundEnabled = true;
+
+    // Scratch of one detection, kept to avoid reallocating every step.
+    std::vector<Body> m_Bodies;
+    std::vector<std::uint32_t> m_CellStart;
+    std::vector<std::uint32_t> m_CellItems;
+    std::vector<std::uint32_t> m_BodyCell;
+    std::vector<std::uint64_t> m_NewContacts;
+    std::vector<std::uint32_t> m_Neighbours;
+    std::vector<Notice> m_Enters;
+    std::vector<Notice> m_Exits;
+};
+
+/// Shorthands on the current world's PhysicsSystem.
+class Physics {
+public:
+    static bool Raycast(const Ray& ray, RaycastHit& hit);
+};
+
+}  // namespace Engine
