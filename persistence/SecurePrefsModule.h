@@ -1,0 +1,37 @@
+#pragma once
+// The device's secure data service: names and values encrypted by SecurityPrefs (booleans as the
+// integers 1 and 0, records as JSON text made by the JSON service). Reads of a stored text that is
+// not Base64 or does not decrypt throw Engine::CryptoError, HasKey included.
+
+#include "persistence/IDataService.h"
+#include "persistence/IJsonService.h"
+
+namespace Qarn {
+
+class SecurePrefsModule : public IDataService {
+public:
+    /// `jsonService` is not owned and must outlive the store.
+    explicit SecurePrefsModule(IJsonService& jsonService) : jsonService(jsonService) {}
+
+    using IDataService::GetObject;
+    using IDataService::SetObject;
+
+    void SetInt(std::string_view key, std::int32_t value) override;
+    void SetBool(std::string_view key, bool value) override;
+    void SetFloat(std::string_view key, float value) override;
+    void SetString(std::string_view key, std::string_view value) override;
+    void SetObject(std::string_view key, Engine::Json::ConstValueRef value) override;
+    std::int32_t GetInt(std::string_view key, std::int32_t defaultValue) override;
+    bool GetBool(std::string_view key, bool defaultValue) override;
+    float GetFloat(std::string_view key, float defaultValue) override;
+    std::string GetString(std::string_view key, std::string_view defaultValue) override;
+    /// The stored text (empty when absent) goes to the JSON service untested.
+    bool GetObject(std::string_view key, Engine::Json::ValueRef target) override;
+    void Save() override;
+    void Load(std::function<void()> callback) override;
+    bool HasKey(std::string_view key) override;
+
+    IJsonService& jsonService;
+};
+
+}  // namespace Qarn
