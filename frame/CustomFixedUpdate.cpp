@@ -52,15 +52,9 @@ void CustomFixedUpdate::SetRealClock(RealClock clock) {
 void CustomFixedUpdate::Update(float aDeltaTime) {
     m_Timer -= aDeltaTime;
     if (m_MaxAllowedTimeStep <= 0) {
-        while (m_Timer < 0) {
-            const float before = m_Timer;
-            m_Callback(m_FixedTimeStep);
-            m_Timer += m_FixedTimeStep;
-            // A debt so large that one step no longer changes it in single precision would never be
-            // paid off; it stays owed instead of hanging the frame.
-            if (m_Timer == before)
+        while (m_Timer < 0)
+            if (!RunStep())
                 break;
-        }
         return;
     }
     const double start = m_RealClock();
@@ -69,12 +63,21 @@ void CustomFixedUpdate::Update(float aDeltaTime) {
     do {
         if (m_RealClock() >= start + m_MaxAllowedTimeStep)
             break;
-        const float before = m_Timer;
-        m_Callback(m_FixedTimeStep);
-        m_Timer += m_FixedTimeStep;
-        if (m_Timer == before)
+        if (!RunStep())
             break;
     } while (m_Timer < 0);
+}
+
+bool CustomFixedUpdate::RunStep() {
+    // The step is read once per call and credited as run, so a callback that changes deltaTime starts
+    // the new length with the next call and the balance stays true to the time simulated.
+    const float step = m_FixedTimeStep;
+    const float before = m_Timer;
+    m_Callback(step);
+    m_Timer += step;
+    // A debt so large that one step no longer changes it in single precision would never be paid
+    // off; it stays owed instead of hanging the frame.
+    return m_Timer != before;
 }
 
 void CustomFixedUpdate::Update() {

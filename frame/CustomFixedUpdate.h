@@ -46,13 +46,15 @@ public:
     void SetRealClock(RealClock clock);
 
     /// Advances by `aDeltaTime` seconds and runs the owed steps. A callback that changes deltaTime
-    /// affects the following calls of the same update.
+    /// affects the following calls of the same update; each call is credited with the step it was given.
     void Update(float aDeltaTime);
     /// The same with the current world's scaled time step of this frame.
     void Update();
 
 private:
     static constexpr float kMinTimeStep = 0.000001f;
+    /// Runs one step; false when the balance could not move (see the .cpp).
+    bool RunStep();
 
     float m_FixedTimeStep = 0.01f;
     float m_Timer = 0;
