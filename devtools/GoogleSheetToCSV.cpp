@@ -1,0 +1,322 @@
+#include "devtools/GoogleSheetToCSV.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <exception>
+
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/net/WebRequest.h"
+
+namespace QarnModules {
+
+namespace {
+
+bool IsUnreserved(unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+std::string PercentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    for (unsigned char c : text) {
+        if (IsUnreserved(c)) {
+            result += static_cast<char>(c);
+        } else {
+            result += '%';
+            result += kHex[c >> 4];
+            result += kHex[c & 15];
+        }
+    }
+    return result;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Query texts decode "+" as a space and "%XX" as that byte; a broken escape stays as it is.
+std::string QueryDecode(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            result += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// An absolute address starts with a scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool IsAbsoluteAddress(std::string_view url) {
+    if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return false;
+    for (std::size_t i = 1; i < url.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c == ':')
+            return i + 1 < url.size();
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+}  // namespace
+
+// ---- addresses ------------------------------------------------------------------------------------
+
+std::string GoogleSheetToCSV::GetBetweenString(std::string_view original, std::string_view start,
+                                               std::string_view end) {
+    std::size_t from = original.find(start);
+    if (from == std::string_view::npos)
+        return {};
+    from += start.size();
+    std::size_t to = original.rfind(end);
+    if (to == std::string_view::npos || to < from)
+        return {};
+    return std::string(original.substr(from, to - from));
+}
+
+std::string GoogleSheetToCSV::GetDocId(std::string_view url) {
+    return GetBetweenString(url, StartDocIdSearch, EndDocIdSearch);
+}
+
+std::optional<std::string> GoogleSheetToCSV::GetSheetId(std::string_view url) {
+    std::string address(url);
+    std::replace(address.begin(), address.end(), '#', '?');
+    if (!IsAbsoluteAddress(address))
+        return std::nullopt;
+    std::size_t query = address.find('?');
+    if (query == std::string::npos)
+        return std::nullopt;
+    // The fragment turned query may follow a query of its own ("edit?usp=sharing#gid=5"): every "?"
+    // after the first separates pairs as "&" does, so its pairs are read as well.
+    std::string_view pairs = std::string_view(address).substr(query + 1);
+    while (!pairs.empty()) {
+        std::size_t cut = pairs.find_first_of("&?");
+        std::string_view pair = pairs.substr(0, cut);
+        pairs = cut == std::string_view::npos ? std::string_view() : pairs.substr(cut + 1);
+        std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        if (QueryDecode(pair.substr(0, equals)) == SpreadSheetId)
+            return QueryDecode(pair.substr(equals + 1));
+    }
+    return std::nullopt;
+}
+
+std::string GoogleSheetToCSV::ParseGoogleSheetUrl(std::string_view url) {
+    std::optional<std::string> sheetId = GetSheetId(url);
+    return ParseGoogleSheetUrl(GetDocId(url), sheetId ? std::optional<std::string_view>(*sheetId)
+                                                      : std::optional<std::string_view>());
+}
+
+std::string GoogleSheetToCSV::ParseGoogleSheetUrl(std::string_view docId,
+                                                  std::optional<std::string_view> sheetId) {
+    std::string address = Engine::Settings::GetString(kDocumentBaseSetting, kDefaultDocumentBase);
+    address += PercentEncode(docId);
+    address += "/export?format=csv";
+    if (sheetId && !sheetId->empty()) {
+        address += "&gid=";
+        address += PercentEncode(*sheetId);
+    }
+    return address;
+}
+
+std::string GoogleSheetToCSV::TestDocumentUrl() {
+    std::string base = Engine::Settings::GetString(kDocumentBaseSetting, kDefaultDocumentBase);
+    return Engine::Settings::GetString(kTestDocumentSetting, base + "TEST_DOCUMENT_ID/edit#gid=0");
+}
+
+// ---- parsing --------------------------------------------------------------------------------------
+
+std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(start, i - start));
+        // "\r\n" and "\n\r" are one break each; a lone "\r" or "\n" is one too.
+        char pair = c == '\r' ? '\n' : '\r';
+        i += (i + 1 < size && text[i + 1] == pair) ? 2 : 1;
+        start = i;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string_view> GoogleSheetToCSV::SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    // A comma splits when the quotes after it, to the end of the line, are even in number.
+    const char* data = line.data();
+    const std::size_t size = line.size();
+    std::size_t quotesAfter = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = data[i];
+        if (c == '"') {
+            --quotesAfter;
+        } else if (c == ',' && (quotesAfter & 1) == 0) {
+            fields.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::string GoogleSheetToCSV::CleanReturnInCsvTexts(std::string_view text) {
+    std::string merged;
+    merged.reserve(text.size());
+    bool anyQuote = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+            merged += '\'';
+            ++i;
+            continue;
+        }
+        anyQuote = anyQuote || text[i] == '"';
+        merged += text[i];
+    }
+    if (!anyQuote)
+        return merged;
+
+    std::string result;
+    result.reserve(merged.size() + merged.size() / 16);
+    bool inside = false;
+    for (char c : merged) {
+        if (c == '"') {
+            inside = !inside;
+        } else if (inside && c == '\n') {
+            result += "<br>";
+        } else if (inside && c == ',') {
+            result += "<c>";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string GoogleSheetToCSV::DecodeSpecialCharsFromCSV(std::string_view value) {
+    std::size_t first = value.find_first_not_of(TRIM_CHARS[0]);
+    if (first == std::string_view::npos)
+        return {};
+    std::size_t last = value.find_last_not_of(TRIM_CHARS[0]);
+    value = value.substr(first, last - first + 1);
+    // Most cells hold none of the marks: copy them as they are.
+    if (value.find_first_of("\\<") == std::string_view::npos)
+        return std::string(value);
+
+    std::string result;
+    result.reserve(value.size());
+    for (char c : value)
+        if (c != '\\')
+            result += c;
+    ReplaceAll(result, "<br>", "\n");
+    ReplaceAll(result, "<c>", ",");
+    return result;
+}
+
+GoogleSheetToCSV::Table GoogleSheetToCSV::ParseCSV(std::string_view text, bool skipFirstLine) {
+    const std::string cleaned = CleanReturnInCsvTexts(text);
+    const std::vector<std::string_view> lines = SplitLines(cleaned);
+    const std::size_t columns = SplitFields(lines.front()).size();
+    Table table;
+    table.reserve(lines.size());
+    std::vector<std::string_view> fields;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0 && skipFirstLine)
+            continue;
+        fields = SplitFields(lines[i]);
+        const std::size_t count = std::min(columns, fields.size());
+        Row& row = table.emplace_back();
+        row.reserve(count);
+        for (std::size_t j = 0; j < count; ++j)
+            row.push_back(DecodeSpecialCharsFromCSV(fields[j]));
+    }
+    return table;
+}
+
+// ---- download -------------------------------------------------------------------------------------
+
+void GoogleSheetToCSV::DownLoadCsv(std::string_view url, bool skipFirstLine, CompleteCallback onComplete,
+                                   ErrorCallback onError) {
+    StartTask(
+        DownloadCsvTask(ParseGoogleSheetUrl(url), skipFirstLine, std::move(onComplete), std::move(onError)));
+}
+
+void GoogleSheetToCSV::DownLoadCsv(std::string_view docId, std::optional<std::string_view> sheetId,
+                                   bool skipFirstLine, CompleteCallback onComplete, ErrorCallback onError) {
+    StartTask(DownloadCsvTask(ParseGoogleSheetUrl(docId, sheetId), skipFirstLine, std::move(onComplete),
+                              std::move(onError)));
+}
+
+Engine::Task GoogleSheetToCSV::DownloadCsvTask(std::string url, bool skipFirstLine,
+                                               CompleteCallback onComplete, ErrorCallback onError) {
+    Engine::WebRequestOptions options = Engine::WebRequestOptions::FromSettings();
+    options.maxBodyBytes = static_cast<std::size_t>(
+        std::max<long long>(0, Engine::Settings::GetInt(kMaxBodyBytesSetting, 16ll << 20)));
+    Engine::WebResponse answer = co_await Engine::WebRequest::Get(*this, url, options);
+    if (!answer.error.empty() || !answer.IsSuccess()) {
+        std::string error = answer.error.empty() ? std::string("request did not complete") : answer.error;
+        if (onError)
+            onError("Error downloading: " + error);
+        co_return;
+    }
+    Table table;
+    try {
+        table = ParseCSV(answer.body, skipFirstLine);
+    } catch (const std::exception& e) {
+        if (onError)
+            onError(std::string(e.what()) + "\nat GoogleSheetToCSV::ParseCSV");
+        co_return;
+    }
+    if (onComplete)
+        onComplete(table);
+}
+
+void GoogleSheetToCSV::TestDownloadFromUrl() {
+    const std::string url = TestDocumentUrl();
+    Engine::Log::Info("Doc Id: " + GetDocId(url));
+    Engine::Log::Info("Sheet Id: " + GetSheetId(url).value_or(std::string()));
+    DownLoadCsv(
+        url, false,
+        [](const Table& table) {
+            for (const Row& row : table)
+                for (const std::string& cell : row)
+                    Engine::Log::Info(cell);
+        },
+        [](const std::string& message) { Engine::Log::Error(message); });
+}
+
+}  // namespace QarnModules
