@@ -1,0 +1,23 @@
+#include "platform/sdk/SdkValue.h"
+
+#include <fmt/format.h>
+
+namespace Engine {
+
+std::string SdkValueText(const SdkValue& value) {
+    return std::visit(
+        [](const auto& held) -> std::string {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, bool>)
+                return held ? "True" : "False";
+            else if constexpr (std::is_same_v<T, std::string>)
+                return held;
+            else
+                return fmt::format("{}", held);
+        },
+        value);
+}
+
+}  // namespace Engine
