@@ -64,22 +64,45 @@ void EventController::RaiseEventLocal(std::string_view gameEvent, const EventPar
     Dispatch(m_Listeners, [&](IEventListener& listener) { listener.OnEventRaise(gameEvent, param); });
 }
 
+// A member may destroy this bus (a scene load from a handler), and `members` goes with it. Each
+// running dispatch keeps a guard on its own stack, linked from the bus; the bus's destructor marks
+// every guard, so the walk knows to stop without touching the freed bus. This costs one local read
+// per member instead of a handle check.
+struct EventController::DispatchGuard {
+    explicit DispatchGuard(EventController& bus) : m_Bus(&bus), m_Outer(bus.m_Dispatches) {
+        bus.m_Dispatches = this;
+    }
+    ~DispatchGuard() {
+        if (!busDestroyed)
+            m_Bus->m_Dispatches = m_Outer;
+    }
+    DispatchGuard(const DispatchGuard&) = delete;
+    DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+    bool busDestroyed = false;
+    EventController* m_Bus;
+    DispatchGuard* m_Outer;
+};
+
+EventController::~EventController() {
+    for (DispatchGuard* guard = m_Dispatches; guard; guard = guard->m_Outer)
+        guard->busDestroyed = true;
+}
+
 template <class T, class F>
 void EventController::Dispatch(const std::vector<Engine::Ref<T>>& members, F&& call) {
-    // A member may destroy this bus (a scene load from a handler): `members` then goes with it, so the
-    // walk checks the bus after every piece of outside code and stops.
-    Engine::Ref<EventController> self(this);
+    DispatchGuard guard(*this);
     for (std::size_t i = 0; i < members.size(); ++i) {
         T* member = members[i].Get();
         if (!member)
             continue;
-        bool active = member->IsActive();
-        if (!self)
+        const bool active = member->IsActive();
+        if (guard.busDestroyed)
             return;
         if (!active)
             continue;
         call(*member);
-        if (!self)
+        if (guard.busDestroyed)
             return;
     }
 }

@@ -33,6 +33,8 @@ namespace Qarn {
 
 class EventController : public Engine::Component {
 public:
+    ~EventController() override;
+
     /// Delivers `gameEvent` through the current bus; dropped silently when there is none (never woke,
     /// or destroyed).
     static void RaiseEvent(std::string_view gameEvent, const EventParam& param = {});
@@ -96,6 +98,9 @@ private:
     std::vector<Engine::Ref<IEventQuitApp>> m_QuitAppEvents;
     // Which single-instance check this bus ran (0: none); see OnDestroy.
     unsigned m_CheckNumber = 0;
+    // The innermost running dispatch of this bus (see DispatchGuard in the .cpp).
+    struct DispatchGuard;
+    DispatchGuard* m_Dispatches = nullptr;
 };
 
 }  // namespace Qarn

@@ -84,10 +84,26 @@ public:
         return static_cast<const T*>(boxed->value.get());
     }
 
-    std::optional<bool> GetBool() const;
-    std::optional<std::int64_t> GetInt() const;
+    // Inline on purpose: out of line, GCC returns these optionals through a stack slot it writes in
+    // parts and reads whole, which stalls the listener on every read.
+    std::optional<bool> GetBool() const {
+        if (const bool* value = std::get_if<bool>(&m_Value))
+            return *value;
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> GetInt() const {
+        if (const std::int64_t* value = std::get_if<std::int64_t>(&m_Value))
+            return *value;
+        return std::nullopt;
+    }
     /// Integers read as doubles too.
-    std::optional<double> GetFloat() const;
+    std::optional<double> GetFloat() const {
+        if (const double* value = std::get_if<double>(&m_Value))
+            return *value;
+        if (const std::int64_t* value = std::get_if<std::int64_t>(&m_Value))
+            return static_cast<double>(*value);
+        return std::nullopt;
+    }
     /// The boxed text, or nullptr.
     const std::string* GetText() const { return GetBoxed<std::string>(); }
 
