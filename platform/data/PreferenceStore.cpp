@@ -157,17 +157,19 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path, Values
     }
     sqlite3_extended_result_codes(raw, 1);
 
-    Execute(raw, "PRAGMA journal_mode = WAL");
-    Execute(raw, "PRAGMA synchronous = FULL");
+    // An existing file is checked before anything is written to it, so that a file which is not
+    // ours is moved aside exactly as it was found.
     if (existed) {
         auto check = Prepare(raw, "PRAGMA quick_check");
         if (sqlite3_step(check.get()) != SQLITE_ROW || ColumnText(check.get(), 0) != "ok")
             throw Unreadable{"failed its integrity check: " + LastError(raw)};
         if (!HasExpectedSchema(raw))
             throw Unreadable{"holds another schema"};
-    } else {
-        Execute(raw, kSchema);
     }
+    Execute(raw, "PRAGMA journal_mode = WAL");
+    Execute(raw, "PRAGMA synchronous = FULL");
+    if (!existed)
+        Execute(raw, kSchema);
 
     auto rows = Prepare(raw, "SELECT key, type, value FROM prefs");
     int step = SQLITE_ROW;

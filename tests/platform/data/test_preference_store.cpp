@@ -213,7 +213,9 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) 
         ASSERT_TRUE(result) << result.error;
         EXPECT_FALSE(result.movedAside.empty());
         EXPECT_EQ(Aside(), std::vector<fs::path>{result.movedAside});
-        if (regular) EXPECT_EQ(fs::file_size(result.movedAside), sizeBefore);  // moved, not rewritten
+        if (regular) {
+            EXPECT_EQ(fs::file_size(result.movedAside), sizeBefore);  // moved, not rewritten
+        }
         EXPECT_GT(Engine::Log::Count(Engine::LogType::Error), errorsBefore);
         EXPECT_TRUE(store.Keys().empty());
         store.SetInt("fresh", 1);
