@@ -48,7 +48,7 @@ public:
     /// Advances by `aDeltaTime` seconds and runs the owed steps. A callback that changes deltaTime
     /// affects the following calls of the same update; each call is credited with the step it was given.
     void Update(float aDeltaTime);
-    /// The same with the current world's scaled time step of this frame.
+    /// The same with the current world's scaled time step of this frame (a world must exist).
     void Update();
 
 private:

@@ -8,7 +8,10 @@
 // container first, in gather order.
 //
 // Dispatch rules that callers can rely on:
-//   - a member whose component was destroyed since the gather is skipped (its handle is checked);
+//   - the receivers are gathered once per wake: a controller placed or activated later is not called
+//     by this bus;
+//   - a member whose component was destroyed since the gather, even during the same dispatch, is
+//     skipped (its handle is checked);
 //   - a listener may raise further events from OnEventRaise: they are delivered at once, to every
 //     listener, before the outer dispatch moves on;
 //   - an exception thrown by a member is not caught: it leaves the dispatch, and the remaining
@@ -57,9 +60,6 @@ public:
     /// Root below which IGroup components are located; may be none.
     Engine::GameObject* SceneRootObj() const { return m_SceneRootObj.Get(); }
     void SetSceneRootObj(Engine::GameObject* root) { m_SceneRootObj = root; }
-
-    /// The gathered receivers, in dispatch order; empty until this bus woke as the current bus.
-    const std::vector<Engine::Ref<IEventListener>>& Listeners() const { return m_Listeners; }
 
 protected:
     void Awake() override;
