@@ -147,7 +147,7 @@ void EventController::CheckSingleInstance() {
     if (!found)
         return;
     if (current)
-        GetWorld().Destroy(current->GetGameObject());
+        current->GetWorld().Destroy(current->GetGameObject());
     s_Instance = found;
 }
 
