@@ -1,0 +1,16 @@
+#pragma once
+// One event held back by an analytics backend until its SDK can take it.
+
+#include <string>
+
+#include "services/analytics/IAnalyticEvent.h"
+
+namespace Qarn {
+
+struct AnalyticEventData {
+    std::string eventName;
+    float value = 1.0f;
+    AnalyticParamsPtr param;  // the map exactly as it was passed (the same object), or null
+};
+
+}  // namespace Qarn
