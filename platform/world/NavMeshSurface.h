@@ -1,7 +1,8 @@
 #pragma once
 // What the scene's navmesh is built from. The navigation system builds one navmesh per scene load,
-// from every NavMeshGround and NavMeshObstacle active at that moment; later changes to them take effect
-// at the next build (NavigationSystem::Build).
+// from every NavMeshGround and NavMeshObstacle active at that moment. Creating or destroying one later
+// rebuilds the navmesh at the next navigation step; moving or resizing one takes effect at the next
+// build (NavigationSystem::Build).
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -13,6 +14,10 @@ namespace Engine {
 class NavMeshGround final : public Component {
 public:
     Vector2 size{20, 20};
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
 };
 
 /// An axis-aligned box around the object's world position that agents walk around. Its footprint,
@@ -20,6 +25,10 @@ public:
 class NavMeshObstacle final : public Component {
 public:
     Vector3 size{1, 1, 1};
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
 };
 
 }  // namespace Engine

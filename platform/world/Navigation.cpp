@@ -49,6 +49,15 @@ struct RecastBuild {
 struct NavigationSystem::Internals {
     dtQueryFilter filter;
     dtPolyRef path[kMaxPath];
+    // Scratch of the body separation pass.
+    struct Body {
+        float x, z, radius;
+        int crowdIndex;
+        bool moved;
+    };
+    std::vector<Body> bodies;
+    std::vector<std::uint32_t> cellStart, cellItems, bodyCell, cursor;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
 };
 
 NavigationSystem::NavigationSystem(World& world)
@@ -90,6 +99,7 @@ void NavigationSystem::OnSceneLoaded() {
 }
 
 bool NavigationSystem::Build() {
+    m_Dirty = false;
     DestroyNavMesh();
     std::vector<NavMeshGround*> grounds = m_World.FindObjectsOfType<NavMeshGround>();
     std::erase_if(grounds,
@@ -205,6 +215,10 @@ bool NavigationSystem::Build() {
     m_Query = dtAllocNavMeshQuery();
     if (!m_Query || dtStatusFailed(m_Query->init(m_NavMesh, kQueryNodes)))
         return fail("query");
+    m_HeightOffset = 0;
+    Vector3 groundPoint = grounds.front()->GetTransform().Position(), onMesh;
+    if (SamplePosition(groundPoint, onMesh))
+        m_HeightOffset = std::clamp(onMesh.y - groundPoint.y, 0.0f, 2 * ch);
 
     float maxRadius = 0.1f;
     for (NavMeshAgent* agent : m_Agents)
@@ -305,6 +319,7 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     Vector3 onMesh;
     if (!SamplePosition(position, onMesh))
         return false;  // off the navmesh: it stays put, unsteered
+    Vector3 onGround{onMesh.x, onMesh.y - m_HeightOffset, onMesh.z};
     dtCrowdAgentParams params{};
     params.radius = radius;
     params.height = std::max(0.01f, agent.m_Height * std::fabs(agent.GetTransform().LossyScale().y));
@@ -328,7 +343,7 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     agent.m_ParametersDirty = false;
     m_CrowdSlots[static_cast<std::size_t>(index)] = &agent;
     // Navigation owns the position from here on: put the transform on the navmesh.
-    agent.GetTransform().SetPosition(onMesh);
+    agent.GetTransform().SetPosition(onGround);
     agent.m_LastWritten = agent.GetTransform().Position();
     if (agent.m_HasDestination)
         Plan(agent, agent.m_Destination);
@@ -471,8 +486,9 @@ bool NavigationSystem::Warp(NavMeshAgent& agent, Vector3 position) {
     Vector3 onMesh;
     if (!SamplePosition(position, onMesh))
         return false;
+    Vector3 onGround{onMesh.x, onMesh.y - m_HeightOffset, onMesh.z};
     if (agent.m_CrowdIndex < 0) {
-        agent.GetTransform().SetPosition(onMesh);
+        agent.GetTransform().SetPosition(onGround);
         agent.m_LastWritten = agent.GetTransform().Position();
         return agent.IsActiveAndEnabled() ? AddToCrowd(agent) : true;
     }
@@ -493,7 +509,7 @@ bool NavigationSystem::Warp(NavMeshAgent& agent, Vector3 position) {
     ag->desiredSpeed = 0;
     agent.m_HasPath = false;
     agent.m_Velocity = {0, 0, 0};
-    agent.GetTransform().SetPosition(onMesh);
+    agent.GetTransform().SetPosition(onGround);
     agent.m_LastWritten = agent.GetTransform().Position();
     // A teleported agent keeps walking where it was sent.
     if (agent.m_HasDestination)
@@ -511,6 +527,8 @@ void NavigationSystem::ResetPath(NavMeshAgent& agent) {
 // ---- the frame ------------------------------------------------------------------------------------
 
 void NavigationSystem::Navigate(float deltaTime) {
+    if (m_Dirty)
+        Build();
     if (!m_Crowd)
         return;
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
@@ -532,14 +550,139 @@ void NavigationSystem::Navigate(float deltaTime) {
     if (deltaTime <= 0)
         return;
     m_Crowd->update(deltaTime, nullptr);
+    SeparateBodies();
     for (NavMeshAgent* agent : m_CrowdSlots)
         if (agent)
             WriteBack(*agent, deltaTime);
 }
 
+// Position-based contact resolution: every overlapping pair found on a grid is pushed apart along the
+// line between them, each body half the overlap, a few Gauss-Seidel passes over the pairs. Moves go
+// through each agent's corridor so that nobody is pushed off the navmesh.
+void NavigationSystem::SeparateBodies() {
+    const int iterations = m_CrowdSettings.contactIterations;
+    if (iterations <= 0)
+        return;
+    Internals& in = *m_Internals;
+    in.bodies.clear();
+    float maxRadius = 0, minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    for (int index = 0; index < m_Capacity; ++index) {
+        if (!m_CrowdSlots[static_cast<std::size_t>(index)])
+            continue;
+        const dtCrowdAgent* ag = m_Crowd->getAgent(index);
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING)
+            continue;
+        float x = ag->npos[0], z = ag->npos[2];
+        if (in.bodies.empty()) {
+            minX = maxX = x;
+            minZ = maxZ = z;
+        } else {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minZ = std::min(minZ, z);
+            maxZ = std::max(maxZ, z);
+        }
+        maxRadius = std::max(maxRadius, ag->params.radius);
+        in.bodies.push_back({x, z, ag->params.radius, index, false});
+    }
+    if (in.bodies.size() < 2 || maxRadius <= 0)
+        return;
+
+    double cell = 2.0 * maxRadius;
+    double width = static_cast<double>(maxX) - minX, depth = static_cast<double>(maxZ) - minZ;
+    double budget = 4.0 * static_cast<double>(in.bodies.size()) + 64;
+    if ((width / cell + 1) * (depth / cell + 1) > budget)
+        cell = std::sqrt(width * depth / budget) + cell;
+    auto columns = static_cast<std::uint32_t>(width / cell) + 1;
+    auto rows = static_cast<std::uint32_t>(depth / cell) + 1;
+    in.cellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
+    in.bodyCell.resize(in.bodies.size());
+    for (std::size_t i = 0; i < in.bodies.size(); ++i) {
+        auto cx = std::min(columns - 1, static_cast<std::uint32_t>((in.bodies[i].x - minX) / cell));
+        auto cz = std::min(rows - 1, static_cast<std::uint32_t>((in.bodies[i].z - minZ) / cell));
+        in.bodyCell[i] = cz * columns + cx;
+        ++in.cellStart[in.bodyCell[i] + 1];
+    }
+    for (std::size_t c = 1; c < in.cellStart.size(); ++c)
+        in.cellStart[c] += in.cellStart[c - 1];
+    in.cellItems.resize(in.bodies.size());
+    in.cursor.assign(in.cellStart.begin(), in.cellStart.end() - 1);
+    for (std::size_t i = 0; i < in.bodies.size(); ++i)
+        in.cellItems[in.cursor[in.bodyCell[i]]++] = static_cast<std::uint32_t>(i);
+
+    in.pairs.clear();
+    for (std::uint32_t i = 0; i < in.bodies.size(); ++i) {
+        const auto& a = in.bodies[i];
+        std::uint32_t cx = in.bodyCell[i] % columns, cz = in.bodyCell[i] / columns;
+        for (std::uint32_t z = cz > 0 ? cz - 1 : 0; z <= std::min(rows - 1, cz + 1); ++z)
+            for (std::uint32_t x = cx > 0 ? cx - 1 : 0; x <= std::min(columns - 1, cx + 1); ++x) {
+                std::uint32_t c = z * columns + x;
+                for (std::uint32_t k = in.cellStart[c]; k < in.cellStart[c + 1]; ++k) {
+                    std::uint32_t j = in.cellItems[k];
+                    if (j <= i)
+                        continue;
+                    const auto& b = in.bodies[j];
+                    // A margin keeps pairs that the first pushes bring into contact.
+                    float reach = (a.radius + b.radius) * 1.25f;
+                    float dx = a.x - b.x, dz = a.z - b.z;
+                    if (dx * dx + dz * dz < reach * reach)
+                        in.pairs.emplace_back(i, j);
+                }
+            }
+    }
+    if (in.pairs.empty())
+        return;
+
+    for (int pass = 0; pass < iterations; ++pass) {
+        for (auto [i, j] : in.pairs) {
+            auto& a = in.bodies[i];
+            auto& b = in.bodies[j];
+            float dx = a.x - b.x, dz = a.z - b.z;
+            float reach = a.radius + b.radius;
+            float distanceSq = dx * dx + dz * dz;
+            if (distanceSq >= reach * reach)
+                continue;
+            float distance = std::sqrt(distanceSq);
+            if (distance < 1e-6f) {
+                // Exactly on top of each other: part them along a fixed axis, by index.
+                dx = 1;
+                dz = 0;
+                distance = 1;
+                distanceSq = 0;
+            }
+            float push = (reach - std::sqrt(distanceSq)) * 0.5f / distance;
+            a.x += dx * push;
+            a.z += dz * push;
+            b.x -= dx * push;
+            b.z -= dz * push;
+            a.moved = b.moved = true;
+        }
+    }
+    for (const auto& body : in.bodies) {
+        if (!body.moved)
+            continue;
+        dtCrowdAgent* ag = m_Crowd->getEditableAgent(body.crowdIndex);
+        float target[3] = {body.x, ag->npos[1], body.z};
+        float pushX = body.x - ag->npos[0], pushZ = body.z - ag->npos[2];
+        if (ag->corridor.movePosition(target, m_Query, &in.filter))
+            dtVcopy(ag->npos, ag->corridor.getPos());
+        // A blocked body loses the part of its velocity that drives it into the others, as in an
+        // inelastic contact; otherwise it presses on at full speed and the next frame squeezes again.
+        float length = std::sqrt(pushX * pushX + pushZ * pushZ);
+        if (length > 1e-6f) {
+            float nx = pushX / length, nz = pushZ / length;
+            float into = ag->vel[0] * nx + ag->vel[2] * nz;
+            if (into < 0) {
+                ag->vel[0] -= nx * into;
+                ag->vel[2] -= nz * into;
+            }
+        }
+    }
+}
+
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     const dtCrowdAgent* ag = m_Crowd->getAgent(agent.m_CrowdIndex);
-    Vector3 position{ag->npos[0], ag->npos[1], ag->npos[2]};
+    Vector3 position{ag->npos[0], ag->npos[1] - m_HeightOffset, ag->npos[2]};
     agent.m_Velocity = {ag->vel[0], ag->vel[1], ag->vel[2]};
     Transform& transform = agent.GetTransform();
     transform.SetPosition(position);
@@ -555,6 +698,23 @@ void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     float step = agent.m_AngularSpeed * deltaTime;
     transform.SetRotation(angle <= step || angle < 1e-3f ? facing
                                                          : glm::slerp(current, facing, step / angle));
+}
+
+// ---- surfaces -------------------------------------------------------------------------------------
+
+void NavMeshGround::Awake() {
+    GetWorld().GetSystem<NavigationSystem>().MarkDirty();
+}
+void NavMeshGround::OnDestroy() {
+    if (auto* navigation = GetWorld().FindSystem<NavigationSystem>())
+        navigation->MarkDirty();
+}
+void NavMeshObstacle::Awake() {
+    GetWorld().GetSystem<NavigationSystem>().MarkDirty();
+}
+void NavMeshObstacle::OnDestroy() {
+    if (auto* navigation = GetWorld().FindSystem<NavigationSystem>())
+        navigation->MarkDirty();
 }
 
 // ---- NavMeshAgent ---------------------------------------------------------------------------------

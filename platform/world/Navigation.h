@@ -46,6 +46,9 @@ struct CrowdSettings {
     bool obstacleAvoidance = true;  // DetourCrowd's low-quality adaptive sampling
     /// How far (horizontally) a destination or placement may lie from the navmesh and still be snapped.
     float snapDistance = 2.0f;
+    /// Passes that push overlapping bodies apart after the crowd's own steering. DetourCrowd alone lets
+    /// an army that presses on one spot squeeze bodies into each other; 0 leaves it at that.
+    int contactIterations = 4;
 };
 
 class NavigationSystem final : public WorldSystem {
@@ -73,6 +76,9 @@ public:
     int CrowdAgentCount() const;
     int CrowdCapacity() const { return m_Capacity; }
 
+    /// Asks for a rebuild at the next navigation step (ground or obstacles came or went).
+    void MarkDirty() { m_Dirty = true; }
+
 private:
     friend class NavMeshAgent;
     struct Internals;
@@ -91,6 +97,7 @@ private:
     void ApplyParameters(NavMeshAgent& agent);
     bool Plan(NavMeshAgent& agent, Vector3 destination);
     void WriteBack(NavMeshAgent& agent, float deltaTime);
+    void SeparateBodies();
 
     World& m_World;
     NavMeshBuildSettings m_BuildSettings;
@@ -103,6 +110,8 @@ private:
     std::vector<NavMeshAgent*> m_CrowdSlots;  // crowd index -> agent
     int m_Capacity = 0;
     float m_CrowdMaxRadius = 0;
+    float m_HeightOffset = 0;  // the navmesh's surface above the ground it was built from (voxel rounding)
+    bool m_Dirty = false;
 };
 
 }  // namespace Engine
