@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/data/JsonRecord.h"
 #include "platform/data/JsonUtility.h"
@@ -35,6 +36,28 @@ struct Narrow {
     std::int32_t count = 3;
 };
 ENGINE_JSON_RECORD(Narrow, count)
+
+// A type with its own JSON form: written as "HH:MM".
+struct Clock {
+    int minutes = 0;
+};
+inline void JsonWrite(Engine::Json::Writer& writer, const Clock& clock) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", clock.minutes / 60, clock.minutes % 60);
+    writer.String(text);
+}
+inline void JsonRead(const Engine::Json::Node& node, Clock& clock) {
+    std::string text = node.AsString();
+    if (text.size() != 5 || text[2] != ':')
+        throw Engine::Json::Error("Expected HH:MM");
+    clock.minutes = std::stoi(text.substr(0, 2)) * 60 + std::stoi(text.substr(3));
+}
+
+struct Alarm {
+    Clock at;
+    std::vector<Clock> snoozes;
+};
+ENGINE_JSON_RECORD(Alarm, at, snoozes)
 
 }  // namespace sample
 
@@ -139,6 +162,15 @@ TEST(JsonRecord, FloatsAreShortestAndNonFiniteOnesAreNull) {
               "[0.1,1e-07,3.4028235e+38,null,null]");
     EXPECT_EQ(FromJson<std::vector<float>>("[0.1,1e-07,3.4028235e+38]"),
               (std::vector<float>{0.1f, 1e-7f, 3.4028235e38f}));
+}
+
+TEST(JsonRecord, TypesWithTheirOwnFormJoinThroughJsonWriteAndJsonRead) {
+    sample::Alarm alarm{{7 * 60 + 5}, {{7 * 60 + 15}}};
+    EXPECT_EQ(ToJson(alarm), R"({"at":"07:05","snoozes":["07:15"]})");
+    auto read = FromJson<sample::Alarm>(R"({"at":"23:59"})");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->at.minutes, 23 * 60 + 59);
+    EXPECT_THROW(FromJson<sample::Alarm>(R"({"at":"late"})"), Error);
 }
 
 TEST(JsonUtility, WritesTheSameFormPrettyOnRequestAndRejectsEmptyText) {
