@@ -42,7 +42,7 @@ struct Clock {
     int minutes = 0;
 };
 inline void JsonWrite(Engine::Json::Writer& writer, const Clock& clock) {
-    char text[8];
+    char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d", clock.minutes / 60, clock.minutes % 60);
     writer.String(text);
 }
