@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/core/Log.h"
@@ -166,10 +167,18 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path, Values
         if (!HasExpectedSchema(raw))
             throw Unreadable{"holds another schema"};
     }
-    Execute(raw, "PRAGMA journal_mode = WAL");
-    Execute(raw, "PRAGMA synchronous = FULL");
-    if (!existed)
-        Execute(raw, kSchema);
+    // From here on the file is ours: failing to write it (a read-only file or disk) is reported and
+    // the file left alone, rather than taken for damage.
+    try {
+        if (sqlite3_db_readonly(raw, "main") == 1)
+            throw Unreadable{"the file is read-only"};
+        Execute(raw, "PRAGMA journal_mode = WAL");
+        Execute(raw, "PRAGMA synchronous = FULL");
+        if (!existed)
+            Execute(raw, kSchema);
+    } catch (const Unreadable& unwritable) {
+        throw std::runtime_error(unwritable.reason);
+    }
 
     auto rows = Prepare(raw, "SELECT key, type, value FROM prefs");
     int step = SQLITE_ROW;
@@ -284,7 +293,7 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
                        "); moved it aside to " + result.movedAside.string() + " and starting empty");
         } catch (const std::exception& openError) {
             Close();
-            return fail("Cannot create the preference store " + path.string() + ": " + openError.what());
+            return fail("Cannot use the preference store " + path.string() + ": " + openError.what());
         }
     }
     Close();

@@ -226,6 +226,25 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) 
     }
 }
 
+TEST_F(PreferenceStoreTest, AReadOnlyFileIsReportedAndLeftAlone) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetInt("kept", 1);
+    }
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read);
+    PreferenceStore store;
+    auto result = store.Open(dir.Path());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("read-only"), std::string::npos) << result.error;
+    EXPECT_TRUE(Aside().empty());
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(store.Open(dir.Path()));
+    EXPECT_EQ(store.GetInt("kept", 0), 1);
+}
+
 TEST_F(PreferenceStoreTest, RowsThatDoNotFitTheirTypeAreSkipped) {
     {
         PreferenceStore store;
