@@ -1,0 +1,54 @@
+#pragma once
+// Loads the player's progress record into the data pool when created and writes it back to the
+// secure store when the app is paused or quits. It wakes before every component that takes the
+// record from the pool (its execution order is early), so no reader holds a stale default record.
+//
+// A stored record that cannot be decrypted or parsed is never replaced unseen: before anything is
+// written over it, its stored text is copied to the plain store under
+// "PlayerData.damaged.<UTC timestamp>" and an error says so; the game then starts from the defaults.
+
+#include <memory>
+#include <string_view>
+
+#include "persistence/PlayerSecret.h"
+#include "platform/core/Component.h"
+
+namespace Qarn {
+
+class IDataService;
+class IDataProvider;
+
+class DataController final : public Engine::Component {
+public:
+    static constexpr std::string_view PLAYER_DATA_KEY = "PlayerData";
+    /// Wakes before the default order of 0, so the record is in the pool before the game reads it.
+    static constexpr int kExecutionOrder = -100;
+
+    int ExecutionOrder() const override { return kExecutionOrder; }
+
+    /// The record being saved; none before the first frame.
+    std::shared_ptr<PlayerSecret> playerData;
+    /// The secure store; none before the controller wakes. Not owned.
+    IDataService* dataService = nullptr;
+
+    /// Where the damaged record was kept in this run, empty when none was damaged.
+    const std::string& DamagedRecordKey() const { return m_DamagedKey; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
+private:
+    void LoadData();
+    void SaveData();
+    IDataService& Secure();
+    void KeepDamagedRecord(std::string_view reason);
+
+    IDataProvider* m_ServicesController = nullptr;  // the services controller; not owned
+    std::string m_DamagedKey;
+    bool m_RecordDamaged = false;  // a damaged record is still stored and not yet kept aside
+};
+
+}  // namespace Qarn

@@ -1,0 +1,462 @@
+#include "services/ServicesController.h"
+
+#include <utility>
+
+#include "frame/Controllers.h"
+#include "frame/EventController.h"
+#include "frame/EventList.h"
+#include "frame/Pool.h"
+#include "persistence/JsonSerializerModule.h"
+#include "persistence/PrefsModule.h"
+#include "persistence/SecurePrefsModule.h"
+#include "persistence/SecurePrefsUtilModule.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThreadDispatcher.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Time.h"
+#include "platform/sdk/AttributionSdk.h"
+#include "services/AnalyticABTestModule.h"
+#include "services/RetentionModule.h"
+#include "services/ScoreModule.h"
+#include "services/ads/AdsMock.h"
+#include "services/ads/ApplovinModule.h"
+#include "services/analytics/AnalyticEventMock.h"
+#include "services/analytics/EventCountModule.h"
+#include "services/analytics/FBAnalyticEvent.h"
+#include "services/analytics/KochavaAnalyticModule.h"
+#include "services/analytics/SetUpFacebookModule.h"
+#include "services/analytics/SetUpSdkMock.h"
+#include "services/location/UserLocationIP.h"
+#include "services/mocks/InAppPurchaseMock.h"
+#include "services/mocks/LeaderBoardMock.h"
+#include "services/mocks/LoginMock.h"
+#include "services/time/TimeModule.h"
+#include "services/time/TimeServerModule.h"
+
+namespace Qarn {
+
+namespace {
+// The shipped time server; a deployment may point elsewhere with the setting or the stored "ServerUrl".
+constexpr std::string_view kDefaultTimeServerUrl = "https://time.qarn.games/helper/get_time_utc";
+
+void SafeInvoke(const std::function<void()>& action) {
+    if (action)
+        action();
+}
+}  // namespace
+
+ServicesController::ServicesController(ServicesConfig servicesConfig) : config(std::move(servicesConfig)) {}
+
+ServicesController::~ServicesController() = default;
+
+float ServicesController::RealTimeNow() {
+    return static_cast<float>(Engine::Time::RealtimeSinceStartup());
+}
+
+// ---- analytics ------------------------------------------------------------------------------------
+
+void ServicesController::PushEvent(std::string_view eventName, float value, AnalyticParamsPtr param) {
+    if (!param)
+        param = std::make_shared<AnalyticParams>();
+    std::string name(eventName);
+    std::int32_t count = m_EventCount->IncreaseCount(name);
+    (*param)["count"] = count;
+    (*param)["Dx"] = m_Retention->m_CountDate;
+    (*param)["Dy"] = m_Retention->m_CountDay;
+    for (auto& backend : m_ListAnalytics)
+        backend->PushEvent(name, value, param);
+}
+
+void ServicesController::SetUserProperty(std::string_view name, std::string_view property) {
+    for (auto& backend : m_ListAnalytics)
+        backend->SetUserProperty(std::string(name), std::string(property));
+}
+
+void ServicesController::PushEventIapKochava(std::string_view packName, float price) {
+    Engine::AttributionEvent event;
+    event.type = Engine::AttributionEventType::Purchase;
+    event.name = std::string(packName);
+    event.price = static_cast<double>(price);
+    Engine::AttributionSdk::Current().SendEvent(event);
+}
+
+// ---- ads ------------------------------------------------------------------------------------------
+
+void ServicesController::ShowFullAds(std::function<void()> closeCallback,
+                                     std::function<void()> canShowCallback,
+                                     std::function<void()> cantShowCallback) {
+    if (config.IsNoAds || Engine::Application::IsDevelopmentHost()) {
+        SafeInvoke(closeCallback);
+        return;
+    }
+    Engine::Ref<ServicesController> self(this);
+    m_Ads->Show(AdsEnum::INTERSTITIAL,
+                [self, closeCallback = std::move(closeCallback), canShowCallback = std::move(canShowCallback),
+                 cantShowCallback = std::move(cantShowCallback)](const AdsEventArgs& result) {
+                    ServicesController* controller = self.Get();
+                    if (controller && result.isSuccess) {
+                        controller->PushEvent("show_full_ad", 1);
+                        if (controller->m_KochavaAnalytic)
+                            controller->m_KochavaAnalytic->PushEventFullAd();
+                        controller->lastFullAdsTime = RealTimeNow();
+                        if (controller->m_EventCount->GetCount("show_full_ad") == 50)
+                            controller->PushEvent("inter_50", 1);
+                        SafeInvoke(canShowCallback);
+                    } else if (!result.isSuccess) {
+                        SafeInvoke(cantShowCallback);
+                    }
+                    SafeInvoke(closeCallback);
+                });
+}
+
+bool ServicesController::ShowFullAdsWithTime(float timeCondition, std::function<void()> closeCallback,
+                                             std::function<void()> canShowCallback) {
+    if (!config.IsNoAds && (lastFullAdsTime < 0 || RealTimeNow() - lastFullAdsTime >= timeCondition)) {
+        ShowFullAds(std::move(closeCallback), std::move(canShowCallback), nullptr);
+        return true;
+    }
+    SafeInvoke(closeCallback);
+    return false;
+}
+
+void ServicesController::ShowRewardAds(std::function<void()> closeCallback,
+                                       std::function<void()> skipCallback) {
+    if (Engine::Application::IsDevelopmentHost() || config.IsNoAds) {
+        SafeInvoke(closeCallback);
+        return;
+    }
+    Engine::Log::Info("Show reward ads");
+    if (m_Ads->IsLoaded(AdsEnum::REWARD)) {
+        Engine::Ref<ServicesController> self(this);
+        m_Ads->Show(AdsEnum::REWARD, [self, closeCallback = std::move(closeCallback),
+                                      skipCallback = std::move(skipCallback)](const AdsEventArgs& result) {
+            if (ServicesController* controller = self.Get(); controller && result.isSuccess) {
+                controller->lastFullAdsTime = RealTimeNow();
+                if (controller->m_KochavaAnalytic)
+                    controller->m_KochavaAnalytic->PushEventRewardAd();
+                controller->PushEvent("show_reward_ad", 1);
+                if (controller->m_EventCount->GetCount("show_reward_ad") == 15)
+                    controller->PushEvent("reward_15", 1);
+            }
+            SafeInvoke(result.isSkip ? skipCallback : closeCallback);
+        });
+        return;
+    }
+    auto serviceData = Pool::Get<ServiceData>();
+    if (serviceData->isInterFallbackForReward) {
+        ShowFullAds(nullptr, std::move(closeCallback), std::move(skipCallback));
+        return;
+    }
+    SafeInvoke(skipCallback);
+}
+
+bool ServicesController::IsRewardLoaded() {
+    if (Engine::Application::IsDevelopmentHost())
+        return m_IsRewardLoaded;
+    Init();
+    return m_Ads && m_Ads->IsLoaded(AdsEnum::REWARD);
+}
+
+float ServicesController::GetBannerHeight(float canvasScaleY) {
+    float bannerHeight = m_Ads->GetBannerHeight();
+    Engine::Log::Info("m_Ads.GetBannerHeight() : " + std::to_string(bannerHeight));
+    Engine::Log::Info("Canvas scale: " + std::to_string(canvasScaleY));
+    float scale = canvasScaleY != 0 ? canvasScaleY : 1.0f;
+    return Engine::Screen::SafeArea().y + bannerHeight / scale;
+}
+
+bool ServicesController::IsConfigNoAds() {
+    Engine::Log::Info("config:" + config.ToText());
+    return config.IsNoAds;
+}
+
+void ServicesController::ActiveNoAds(bool isActive) {
+    Init();
+    if (!m_Ads)
+        return;
+    if (isActive)
+        m_Ads->Hide(AdsEnum::BANNER_BOTTOM);
+    else
+        m_Ads->Show(AdsEnum::BANNER_BOTTOM, nullptr);
+}
+
+// ---- accessors ------------------------------------------------------------------------------------
+
+IAdsService* ServicesController::Ads() {
+    Init();
+    return m_Ads.get();
+}
+IJsonService* ServicesController::Json() {
+    Init();
+    return m_Json.get();
+}
+ITimeService* ServicesController::Time() {
+    Init();
+    return m_Time.get();
+}
+ITimeServer* ServicesController::TimeServer() {
+    Init();
+    return m_TimeServer.get();
+}
+IInAppPurchaseService* ServicesController::IAP() {
+    Init();
+    return m_IAP.get();
+}
+ILeaderBoardService* ServicesController::LeaderBoard() {
+    Init();
+    return m_LeaderBoard.get();
+}
+IScoreService* ServicesController::Score() {
+    Init();
+    return m_Score.get();
+}
+IUserLocation* ServicesController::Location() {
+    Init();
+    return m_Location.get();
+}
+IAnalyticABTestService* ServicesController::ABTest() {
+    Init();
+    return m_ABTest.get();
+}
+ILoginService* ServicesController::Login() {
+    Init();
+    return m_Login.get();
+}
+IDataService* ServicesController::DataNormal() {
+    Init();
+    return m_DataNormal.get();
+}
+IDataService* ServicesController::DataSecure() {
+    Init();
+    return m_DataSecure.get();
+}
+IDataService* ServicesController::DataRemote() {
+    Init();
+    return m_DataRemote;
+}
+
+// ---- composition ----------------------------------------------------------------------------------
+
+void ServicesController::Init() {
+    if (isInit)
+        return;
+    isInit = true;
+    InitBindingInjection();
+}
+
+void ServicesController::InitBindingInjection() {
+    m_Json = std::make_unique<JsonSerializerModule>();
+    m_Time = std::make_unique<TimeModule>();
+    m_DataNormal = std::make_unique<PrefsModule>(*m_Json);
+    if (Engine::Application::IsDevelopmentHost())
+        m_DataSecure = std::make_unique<SecurePrefsUtilModule>(*m_Json);
+    else
+        m_DataSecure = std::make_unique<SecurePrefsModule>(*m_Json);
+    m_Location = std::make_unique<UserLocationIP>(*this, *m_Json);
+    m_TimeServer = std::make_unique<TimeServerModule>(*this, *m_Json);
+    m_EventCount = std::make_unique<EventCountModule>(*m_DataNormal);
+    m_Retention = std::make_unique<RetentionModule>(*m_DataNormal, *m_TimeServer);
+    m_ServiceData =
+        std::make_shared<ServiceData>(m_DataSecure->GetObject<ServiceData>(SERVICE_DATA_KEY, ServiceData{}));
+    Pool::Set<ServiceData>(m_ServiceData);
+}
+
+void ServicesController::InitServices() {
+    Init();
+    if (isInitAllServices)
+        return;
+    isInitAllServices = true;
+
+    m_IsNewInstall = m_DataNormal->GetBool(SERVICE_FIRST_TIME, true);
+    if (m_IsNewInstall)
+        m_DataNormal->SetBool(SERVICE_FIRST_TIME, false);
+
+    m_SetUpFacebook = std::make_unique<SetUpSdkMock>();
+    m_SetUpFirebase = std::make_unique<SetUpSdkMock>();
+    m_SetUpFacebook = std::make_unique<SetUpFacebookModule>();
+    Engine::Ref<ServicesController> self(this);
+    m_SetUpFacebook->Init([self](bool) {
+        if (ServicesController* controller = self.Get())
+            controller->RaiseInitEvent(EventList::Service::FACEBOOK_LOADED);
+    });
+
+    m_IAP = std::make_unique<InAppPurchaseMock>(*m_DataSecure);
+    m_Ads = std::make_unique<AdsMock>(false);
+    m_IAP->ConnectInit([self] {
+        if (ServicesController* controller = self.Get())
+            controller->RaiseInitEvent(EventList::Service::INIT_IAP_DONE);
+    });
+    m_Login = std::make_unique<LoginMock>();
+    m_LeaderBoard = std::make_unique<LeaderBoardMock>();
+    m_Score = std::make_unique<ScoreModule>(*m_DataSecure, *m_LeaderBoard);
+    m_ABTest = std::make_unique<AnalyticABTestModule>(*m_DataNormal);
+
+    if (config.IapTestFree || config.IsTestNoAnalytic || Engine::Application::IsDevelopmentHost()) {
+        m_ListAnalytics.push_back(std::make_unique<AnalyticEventMock>());
+    } else {
+        m_ListAnalytics.push_back(std::make_unique<FBAnalyticEvent>());
+        auto kochava = std::make_unique<KochavaAnalyticModule>(config.kochavaConfig.androidID,
+                                                               config.kochavaConfig.iosID);
+        m_KochavaAnalytic = kochava.get();
+        m_ListAnalytics.push_back(std::move(kochava));
+    }
+    m_DataRemote = m_DataNormal.get();
+
+    InitAdsAfterGDPR(false);
+
+    for (auto& backend : m_ListAnalytics)
+        backend->Init();
+    for (const ABTestConfig& test : config.abTestConfigs)
+        SetUpAbTest(test, config.bundleVersion);
+}
+
+void ServicesController::InitAdsAfterGDPR(bool /*isAcceptConsent*/) {
+    if (Engine::Application::IsDevelopmentHost()) {
+        m_Ads = std::make_unique<AdsMock>(config.IsEditorAdsLoaded);
+        return;
+    }
+    auto applovin = std::make_unique<ApplovinModule>();
+    ApplovinModule& module = *applovin;
+    Engine::Ref<ServicesController> self(this);
+    module.Init(config.ApplovinConfig, true, true, [self](bool result) {
+        ServicesController* controller = self.Get();
+        if (!controller || !result)
+            return;
+        controller->m_Ads->Load(AdsEnum::BANNER_BOTTOM, nullptr);
+        controller->m_Ads->Load(AdsEnum::INTERSTITIAL, nullptr);
+        controller->m_Ads->Load(AdsEnum::REWARD, nullptr);
+        controller->RaiseInitEvent(EventList::Service::INIT_AD_DONE);
+    });
+    m_Ads = std::move(applovin);
+    Engine::Log::Info("Ads:" + module.ToString());
+    m_Ads->SetOnClick(AdsEnum::BANNER_BOTTOM, [self] {
+        if (ServicesController* controller = self.Get())
+            controller->PushEvent("click_banner_ads", 1);
+    });
+}
+
+void ServicesController::SetUpAbTest(const ABTestConfig& abTest, std::int32_t versionCode) {
+    Engine::Ref<ServicesController> self(this);
+    std::string keyName = abTest.KeyName;
+    m_ABTest->SetUpTest(abTest, versionCode, m_IsNewInstall, [self, keyName](const std::string& s) {
+        ServicesController* controller = self.Get();
+        if (!controller)
+            return;
+        Engine::Log::Info("AB Test event:" + s);
+        auto param = std::make_shared<AnalyticParams>();
+        (*param)["version"] = s;
+        controller->PushEvent(keyName, 1, param);
+        controller->SetUserProperty("AB_Version", s);
+    });
+}
+
+void ServicesController::RaiseInitEvent(std::string_view sEvent) {
+    if (m_IsInitializing) {
+        m_InitEvents.emplace_back(sEvent);
+        return;
+    }
+    EventController::RaiseEvent(sEvent, EventParam(this));
+}
+
+void ServicesController::PushCachedEvents() {
+    for (auto& backend : m_ListAnalytics)
+        backend->PushCachedEvents();
+}
+
+void ServicesController::RequestTimeServer() {
+    Init();
+    Engine::Ref<ServicesController> self(this);
+    m_TimeServer->RequestTimeNow([self](bool result) {
+        if (ServicesController* controller = self.Get())
+            controller->OnTimeResult(result);
+    });
+}
+
+void ServicesController::OnTimeResult(bool result) {
+    if (!result)
+        return;
+    m_Retention->UpdateTimeNow();
+    EventController::RaiseEvent(EventList::Service::UPDATE_TIME_SERVER);
+}
+
+Engine::Task ServicesController::OneSecondTask() {
+    for (;;) {
+        co_await Engine::WaitForSecondsRealtime(1.0f);
+        EventController::RaiseEvent(EventList::Service::COUNT_ONE_SEC, EventParam(this));
+    }
+}
+
+void ServicesController::SaveData() {
+    Init();
+    m_DataSecure->SetObject(SERVICE_DATA_KEY, *m_ServiceData);
+    m_DataNormal->Save();
+    m_DataSecure->Save();
+}
+
+// ---- bus receivers --------------------------------------------------------------------------------
+
+void ServicesController::LocateController() {
+    Controllers::Add<ServicesController>(this);
+}
+
+bool ServicesController::IsActive() {
+    return GetGameObject().ActiveInHierarchy();
+}
+
+void ServicesController::OnEventRaise(std::string_view gameEvent, const EventParam& /*param*/) {
+    if (gameEvent == EventList::Service::FACEBOOK_LOADED) {
+        PushCachedEvents();
+    } else if (gameEvent == EventList::Service::FIREBASE_LOADED) {
+        PushCachedEvents();
+        Engine::Ref<ServicesController> self(this);
+        m_DataRemote->Load([self] {
+            if (ServicesController* controller = self.Get())
+                controller->RaiseInitEvent(EventList::Service::REMOTE_CONFIG_LOADED);
+        });
+    }
+}
+
+void ServicesController::BehaviourAwake() {
+    if (isInitAwake)
+        return;
+    Engine::MainThreadDispatcher::SetMainThread();
+    Init();
+    InitServices();
+
+    std::string defaultUrl = Engine::Settings::GetString(TIME_SERVER_URL_SETTING, kDefaultTimeServerUrl);
+    m_TimeServer->SetServerURL(m_DataSecure->GetString(SERVER_URL_KEY, defaultUrl));
+    m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
+    Engine::Ref<ServicesController> self(this);
+    m_TimeServer->RequestTimeAuto(60, [self](bool result) {
+        if (ServicesController* controller = self.Get())
+            controller->OnTimeResult(result);
+    });
+    StartTask(OneSecondTask());
+    isInitAwake = true;
+}
+
+void ServicesController::BehaviourStart() {
+    m_IsInitializing = false;
+    std::vector<std::string> held;
+    held.swap(m_InitEvents);
+    for (const std::string& name : held)
+        EventController::RaiseEvent(name, EventParam(this));
+}
+
+void ServicesController::BehaviourUpdate(float /*deltaTime*/) {
+    Engine::MainThreadDispatcher::Pump();
+}
+
+void ServicesController::BehaviourPauseApp(bool isPaused) {
+    if (isPaused)
+        SaveData();
+}
+
+void ServicesController::BehaviourQuitApp() {
+    SaveData();
+}
+
+}  // namespace Qarn
