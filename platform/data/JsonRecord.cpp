@@ -188,7 +188,9 @@ std::size_t Node::Size() const {
 }
 
 Node Node::At(std::size_t index) const {
-    return Node(&Get(m_Value).at(index));
+    if (index >= Size())
+        throw Error("Index " + std::to_string(index) + " is past the end of the array");
+    return Node(&Get(m_Value)[index]);
 }
 
 std::optional<Node> Node::Find(std::string_view name) const {
@@ -217,23 +219,27 @@ std::string Serialize(ConstValueRef value, int indent) {
     return writer.Dump(indent);
 }
 
-bool Deserialize(std::string_view text, ValueRef target) {
-    if (IsBlank(text))
-        return false;
+void Inspect(std::string_view text, const std::function<void(const Node& root)>& visit) {
     Value root;
     try {
         root = Value::parse(text);
+        visit(Node(&root));
     } catch (const nlohmann::json::exception& error) {
         throw Error(error.what());
     }
-    if (root.is_null())
+}
+
+bool Deserialize(std::string_view text, ValueRef target) {
+    if (IsBlank(text))
         return false;
-    try {
-        target.read(Node(&root), target.object);
-    } catch (const nlohmann::json::exception& error) {
-        throw Error(error.what());
-    }
-    return true;
+    bool read = false;
+    Inspect(text, [&](const Node& root) {
+        if (root.IsNull())
+            return;
+        target.read(root, target.object);
+        read = true;
+    });
+    return read;
 }
 
 }  // namespace Engine::Json

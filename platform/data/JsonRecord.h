@@ -80,7 +80,7 @@ public:
     std::uint64_t AsUInt() const;
     double AsDouble() const;
     std::string AsString() const;
-    /// Elements of an array (throws Error for anything else).
+    /// Elements of an array (throws Error for anything else, and At for an index past the end).
     std::size_t Size() const;
     Node At(std::size_t index) const;
     /// The member of an object, or none (also none when this is not an object).
@@ -123,6 +123,10 @@ std::string Serialize(ConstValueRef value, int indent = -1);
 /// (or white-space) text and for null. Throws Error for text that is not JSON or does not fit (the
 /// target may then be partly read).
 bool Deserialize(std::string_view text, ValueRef target);
+
+/// Parses `text` and hands its root to `visit` (for checks a record cannot express, such as required
+/// members). Throws Error for text that is not JSON, empty text included.
+void Inspect(std::string_view text, const std::function<void(const Node& root)>& visit);
 
 // ---- generic writing and reading ---------------------------------------------------------------
 

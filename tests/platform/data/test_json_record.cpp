@@ -173,6 +173,17 @@ TEST(JsonRecord, TypesWithTheirOwnFormJoinThroughJsonWriteAndJsonRead) {
     EXPECT_THROW(FromJson<sample::Alarm>(R"({"at":"late"})"), Error);
 }
 
+TEST(JsonRecord, InspectShowsTheParsedDocument) {
+    bool hasCount = false;
+    Engine::Json::Inspect(R"({"count":2,"list":[true]})", [&](const Engine::Json::Node& root) {
+        hasCount = root.Find("count").has_value();
+        EXPECT_TRUE(root.Find("list")->At(0).AsBool());
+        EXPECT_FALSE(root.Find("absent"));
+    });
+    EXPECT_TRUE(hasCount);
+    EXPECT_THROW(Engine::Json::Inspect("", [](const Engine::Json::Node&) {}), Error);
+}
+
 TEST(JsonUtility, WritesTheSameFormPrettyOnRequestAndRejectsEmptyText) {
     EXPECT_EQ(Engine::JsonUtility::ToJson(Outer{}), kOuterJson);
     EXPECT_NE(Engine::JsonUtility::ToJson(sample::Narrow{}, true).find("\n    \"count\": 3"),
