@@ -14,7 +14,7 @@ namespace Qarn {
 namespace {
 
 // The shipped lookup service; deployments point "ip_lookup.url" elsewhere.
-constexpr const char* kShippedUrl = "http://ip-api.armybattle.example/json/";
+constexpr const char* kShippedUrl = "https://geo.qarn.games/json/";
 
 // ---- region table ----------------------------------------------------------------------------------
 // Regions in lookup order; a code in two regions belongs to the first. Every GDPR country is listed in

@@ -11,7 +11,7 @@ namespace Qarn {
 
 namespace {
 // The shipped time server; deployments point "time_server.url" elsewhere.
-constexpr const char* kShippedUrl = "http://time.armybattle.example/helper/get_time_utc";
+constexpr const char* kShippedUrl = "https://time.qarn.games/helper/get_time_utc";
 }  // namespace
 
 std::string TimeServerModule::DefaultRequestUrl() {

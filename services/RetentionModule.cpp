@@ -1,0 +1,56 @@
+#include "services/RetentionModule.h"
+
+#include "persistence/IDataService.h"
+#include "platform/core/Log.h"
+#include "platform/datetime/IntegerText.h"
+#include "services/time/ITimeServer.h"
+
+namespace Qarn {
+
+std::optional<Engine::DateTime> RetentionModule::ReadTicks(const char* key) {
+    if (!m_Data.HasKey(key))
+        return std::nullopt;
+    const std::string text = m_Data.GetString(key, "");
+    if (const std::optional<std::int64_t> ticks = Engine::TryParseInt64(text))
+        if (std::optional<Engine::DateTime> moment =
+                Engine::DateTime::FromTicks(*ticks, Engine::DateTimeKind::Local))
+            return moment;
+    // Only this module writes these keys, always as digits; anything else is damage, and counting on
+    // from "now" keeps the counters sane and the time callback going.
+    if (!m_LoggedBadTicks) {
+        Engine::Log::Warning(std::string("Retention stored time is not a tick count: ") + key);
+        m_LoggedBadTicks = true;
+    }
+    return std::nullopt;
+}
+
+void RetentionModule::UpdateTimeNow() {
+    const Engine::DateTime now = m_Time.GetTimeNowToLocal();
+    const std::string nowText = std::to_string(now.Ticks());
+
+    std::optional<Engine::DateTime> first = ReadTicks(FIRST_TIME_KEY);
+    std::optional<Engine::DateTime> last;
+    if (first) {
+        last = ReadTicks(LAST_TIME_KEY);
+    } else {
+        m_Data.SetString(FIRST_TIME_KEY, nowText);
+        m_Data.SetString(LAST_TIME_KEY, nowText);
+    }
+    m_FirstTime = first.value_or(now);
+    m_LastTime = last.value_or(now);
+
+    m_CountDate = m_Data.GetInt(COUNT_DATE_KEY, 1);
+    m_CountDay = m_Data.GetInt(COUNT_DAY_KEY, 1);
+    if (m_LastTime.Date() != now.Date())
+        ++m_CountDate;
+    m_Data.SetString(LAST_TIME_KEY, nowText);
+
+    const std::int64_t days = (now - m_FirstTime).Days();
+    if (days >= 0)
+        m_CountDay = static_cast<std::int32_t>(days + 1);
+
+    m_Data.SetInt(COUNT_DATE_KEY, m_CountDate);
+    m_Data.SetInt(COUNT_DAY_KEY, m_CountDay);
+}
+
+}  // namespace Qarn
