@@ -69,14 +69,21 @@ void AdMediationSdk::InitializeSdk() {
         Log::Error("AdMediationSdk: InitializeSdk without an SDK key; the SDK stays uninitialised");
         return;
     }
+    auto sayInitialized = [this] {
+        AdMediationSdkConfiguration configuration{m_HasUserConsent, IsTablet()};
+        Notify([this, configuration] { onSdkInitialized.Raise(configuration); });
+    };
+    if (m_Initialized) {
+        m_Timers.After(0, sayInitialized);
+        return;
+    }
     if (m_InitStarted)
         return;
     m_InitStarted = true;
-    m_Timers.After(Setting("init_latency", 1.0), [this] {
+    m_Timers.After(Setting("init_latency", 1.0), [this, sayInitialized] {
         m_Initialized = true;
         m_Timers.EveryFrame([this] { EveryFrame(); });
-        AdMediationSdkConfiguration configuration{m_HasUserConsent, IsTablet()};
-        Notify([this, configuration] { onSdkInitialized.Raise(configuration); });
+        sayInitialized();
     });
 }
 

@@ -98,7 +98,8 @@ public:
     // ---- set-up ----------------------------------------------------------------------------------
     void SetSdkKey(std::string sdkKey);
     /// Starts the initialisation; the initialised notification follows after the init latency. Without
-    /// an SDK key it logs an error and never completes. Later calls while started do nothing.
+    /// an SDK key it logs an error and never completes. A call while it runs does nothing; a call once
+    /// it is done says initialised again at the next update, for a subscriber that came late.
     void InitializeSdk();
     bool IsInitialized() const { return m_Initialized; }
     void SetHasUserConsent(bool consent) { m_HasUserConsent = consent; }

@@ -54,6 +54,9 @@ void ApplovinModule::Init(AdsConfig& adsConfig, bool isAcceptConsent, bool isAut
 }
 
 void ApplovinModule::OnSdkInitialized() {
+    // The SDK says it again to every subscriber when another user starts it later; once is enough here.
+    if (m_IsInit)
+        return;
     m_IsInit = true;
     // Consent is declared whatever Init was told: the consent dialog is the game's business.
     AdMediationSdk::Current().SetHasUserConsent(true);
@@ -64,83 +67,98 @@ void ApplovinModule::OnSdkInitialized() {
         m_AfterInitCallback(true);
 }
 
+// Every handler below passes only the notifications about this module's own ad unit of its kind, so
+// that several modules can share the one SDK.
+template <class Handler>
+auto ApplovinModule::OwnUnit(AdsEnum adsType, Handler handle) const {
+    return [this, adsType, handle](const std::string& adUnitId, const auto&... details) {
+        if (adUnitId == GetInfo(adsType))
+            handle(details...);
+    };
+}
+
 void ApplovinModule::SubscribeBannerEvents() {
     auto& banner = AdMediationSdk::Current().banner;
-    banner.onClicked.Subscribe(
-        m_Lifetime, [](const auto&, const auto&) { AdsStateData::DebugLog("BannerAd_OnAdClicked"); });
-    banner.onLoaded.Subscribe(
-        m_Lifetime, [](const auto&, const auto&) { AdsStateData::DebugLog("BannerAd_OnAdLoaded"); });
-    banner.onLoadFailed.Subscribe(m_Lifetime, [](const std::string&, const AdMediationErrorInfo& error) {
-        AdsStateData::DebugLog(fmt::format("BannerAd_OnAdFailedToLoad:{}", error.code));
-    });
-    banner.onCollapsed.Subscribe(
-        m_Lifetime, [](const auto&, const auto&) { AdsStateData::DebugLog("BannerAd_OnAdCollapsed"); });
-    banner.onExpanded.Subscribe(
-        m_Lifetime, [](const auto&, const auto&) { AdsStateData::DebugLog("BannerAd_OnAdExpanded"); });
+    auto log = [this](const char* text) {
+        return OwnUnit(AdsEnum::BANNER_BOTTOM,
+                       [text](const AdMediationAdInfo&) { AdsStateData::DebugLog(text); });
+    };
+    banner.onClicked.Subscribe(m_Lifetime, log("BannerAd_OnAdClicked"));
+    banner.onLoaded.Subscribe(m_Lifetime, log("BannerAd_OnAdLoaded"));
+    banner.onLoadFailed.Subscribe(
+        m_Lifetime, OwnUnit(AdsEnum::BANNER_BOTTOM, [](const AdMediationErrorInfo& error) {
+            AdsStateData::DebugLog(fmt::format("BannerAd_OnAdFailedToLoad:{}", error.code));
+        }));
+    banner.onCollapsed.Subscribe(m_Lifetime, log("BannerAd_OnAdCollapsed"));
+    banner.onExpanded.Subscribe(m_Lifetime, log("BannerAd_OnAdExpanded"));
 }
 
 void ApplovinModule::InitializeInterstitialAds() {
     auto& events = AdMediationSdk::Current().interstitial;
-    events.onLoaded.Subscribe(m_Lifetime, [this](const std::string&, const AdMediationAdInfo&) {
-        AdsStateData::DebugLog("InterstitialAd_OnAdLoaded");
-        m_FullAdsState.isLoading = false;
-        m_FullAdsState.isLoaded = true;
-        Answer(m_FullAdsState.onLoad, AdsEventArgs::DONE);
-    });
-    events.onLoadFailed.Subscribe(m_Lifetime, [this](const std::string&, const AdMediationErrorInfo& error) {
-        AdsStateData::DebugLog(fmt::format("InterstitialAd_OnAdFailedToLoad : {}", error.code));
-        m_FullAdsState.Reset();
-        Answer(m_FullAdsState.onLoad, AdsEventArgs::FAIL);
-        RetryAfterFailedLoad(AdsEnum::INTERSTITIAL);
-    });
-    events.onHidden.Subscribe(m_Lifetime, [this](const std::string&, const AdMediationAdInfo&) {
-        AdsStateData::DebugLog("InterstitialAd_OnAdClosed");
-        m_FullAdsState.Reset();
-        Answer(m_FullAdsState.onShow, AdsEventArgs::DONE);
-        if (m_IsAutoReload)
-            Load(AdsEnum::INTERSTITIAL, nullptr);
-    });
+    events.onLoaded.Subscribe(m_Lifetime, OwnUnit(AdsEnum::INTERSTITIAL, [this](const AdMediationAdInfo&) {
+                                  AdsStateData::DebugLog("InterstitialAd_OnAdLoaded");
+                                  m_FullAdsState.isLoading = false;
+                                  m_FullAdsState.isLoaded = true;
+                                  Answer(m_FullAdsState.onLoad, AdsEventArgs::DONE);
+                              }));
+    events.onLoadFailed.Subscribe(
+        m_Lifetime, OwnUnit(AdsEnum::INTERSTITIAL, [this](const AdMediationErrorInfo& error) {
+            AdsStateData::DebugLog(fmt::format("InterstitialAd_OnAdFailedToLoad : {}", error.code));
+            m_FullAdsState.Reset();
+            Answer(m_FullAdsState.onLoad, AdsEventArgs::FAIL);
+            RetryAfterFailedLoad(AdsEnum::INTERSTITIAL);
+        }));
+    events.onHidden.Subscribe(m_Lifetime, OwnUnit(AdsEnum::INTERSTITIAL, [this](const AdMediationAdInfo&) {
+                                  AdsStateData::DebugLog("InterstitialAd_OnAdClosed");
+                                  m_FullAdsState.Reset();
+                                  Answer(m_FullAdsState.onShow, AdsEventArgs::DONE);
+                                  if (m_IsAutoReload)
+                                      Load(AdsEnum::INTERSTITIAL, nullptr);
+                              }));
     events.onDisplayFailed.Subscribe(
-        m_Lifetime, [this](const std::string&, const AdMediationErrorInfo&, const AdMediationAdInfo&) {
+        m_Lifetime,
+        OwnUnit(AdsEnum::INTERSTITIAL, [this](const AdMediationErrorInfo&, const AdMediationAdInfo&) {
             AdsStateData::DebugLog("InterstitialAd_OnAdFailedToDisplay");
             m_FullAdsState.Reset();
             Answer(m_FullAdsState.onShow, AdsEventArgs::FAIL);
             if (m_IsAutoReload)
                 Load(AdsEnum::INTERSTITIAL, nullptr);
-        });
+        }));
 }
 
 void ApplovinModule::InitializeRewardedAds() {
     auto& events = AdMediationSdk::Current().rewarded;
-    events.onLoaded.Subscribe(m_Lifetime, [this](const std::string&, const AdMediationAdInfo&) {
-        AdsStateData::DebugLog("RewardedAdsView_OnAdLoaded");
-        m_RewardAdsState.isLoaded = true;
-        m_RewardAdsState.isLoading = false;
-        Answer(m_RewardAdsState.onLoad, AdsEventArgs::DONE);
-    });
-    events.onLoadFailed.Subscribe(m_Lifetime, [this](const std::string&, const AdMediationErrorInfo& error) {
-        AdsStateData::DebugLog(fmt::format("RewardedAdsView_OnAdFailedToLoad : {}", error.code));
-        m_RewardAdsState.Reset();
-        Answer(m_RewardAdsState.onLoad, AdsEventArgs::FAIL);
-        RetryAfterFailedLoad(AdsEnum::REWARD);
-    });
+    events.onLoaded.Subscribe(m_Lifetime, OwnUnit(AdsEnum::REWARD, [this](const AdMediationAdInfo&) {
+                                  AdsStateData::DebugLog("RewardedAdsView_OnAdLoaded");
+                                  m_RewardAdsState.isLoaded = true;
+                                  m_RewardAdsState.isLoading = false;
+                                  Answer(m_RewardAdsState.onLoad, AdsEventArgs::DONE);
+                              }));
+    events.onLoadFailed.Subscribe(
+        m_Lifetime, OwnUnit(AdsEnum::REWARD, [this](const AdMediationErrorInfo& error) {
+            AdsStateData::DebugLog(fmt::format("RewardedAdsView_OnAdFailedToLoad : {}", error.code));
+            m_RewardAdsState.Reset();
+            Answer(m_RewardAdsState.onLoad, AdsEventArgs::FAIL);
+            RetryAfterFailedLoad(AdsEnum::REWARD);
+        }));
     events.onReceivedReward.Subscribe(
-        m_Lifetime, [this](const std::string&, const AdMediationReward&, const AdMediationAdInfo&) {
+        m_Lifetime, OwnUnit(AdsEnum::REWARD, [this](const AdMediationReward&, const AdMediationAdInfo&) {
             Answer(m_RewardAdsState.onShow, AdsEventArgs::DONE_NO_SKIP);
-        });
+        }));
     events.onDisplayFailed.Subscribe(
-        m_Lifetime, [this](const std::string&, const AdMediationErrorInfo& error, const AdMediationAdInfo&) {
+        m_Lifetime,
+        OwnUnit(AdsEnum::REWARD, [this](const AdMediationErrorInfo& error, const AdMediationAdInfo&) {
             AdsStateData::DebugLog(fmt::format("RewardedAdsView_OnAdFailedToShow : {}", error.code));
             m_RewardAdsState.Reset();
             Answer(m_RewardAdsState.onShow, AdsEventArgs::FAIL);
-        });
+        }));
     // Closing before the reward answers nobody: onShow waits for the next Show to replace it.
-    events.onHidden.Subscribe(m_Lifetime, [this](const std::string&, const AdMediationAdInfo&) {
-        AdsStateData::DebugLog("RewardedAdsView_OnAdClosed");
-        m_RewardAdsState.Reset();
-        if (m_IsAutoReload)
-            Load(AdsEnum::REWARD, nullptr);
-    });
+    events.onHidden.Subscribe(m_Lifetime, OwnUnit(AdsEnum::REWARD, [this](const AdMediationAdInfo&) {
+                                  AdsStateData::DebugLog("RewardedAdsView_OnAdClosed");
+                                  m_RewardAdsState.Reset();
+                                  if (m_IsAutoReload)
+                                      Load(AdsEnum::REWARD, nullptr);
+                              }));
 }
 
 void ApplovinModule::ResetLoadCount() {

@@ -6,7 +6,8 @@
 // rewarded ad load again at once, so one of each is normally ready.
 //
 // Callers' callbacks are answered through AdsStateData::SafeInvoke; the SDK's notifications arrive on
-// the main thread. Main thread only.
+// the main thread, and only those about the module's own ad units are heard, so that several modules
+// may share the SDK. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -57,6 +58,10 @@ public:
 private:
     void OnSdkInitialized();
     void SubscribeBannerEvents();
+    /// Wraps `handle` (taking a notification's arguments after the ad-unit id) into an SDK handler
+    /// that passes only notifications about this module's ad unit of `adsType`.
+    template <class Handler>
+    auto OwnUnit(AdsEnum adsType, Handler handle) const;
     /// Hands `result` to `callback` and clears it (cleared first, so that the callback may store a new one).
     static void Answer(AdsCallback& callback, const AdsEventArgs& result);
     /// The retry rule after a failed load of `adsType`.

@@ -399,4 +399,37 @@ TEST_F(ApplovinModuleTest, ACallbackThatLoadsAgainKeepsItsNewCallback) {
     EXPECT_TRUE(Same(again.got[0], AdsEventArgs::DONE));
 }
 
+TEST_F(ApplovinModuleTest, ModulesSharingTheSdkHearOnlyTheirOwnAdUnits) {
+    InitAndWait();
+    ApplovinModule other;
+    AdsConfig otherConfig = Config();
+    otherConfig.android.interstitialID = "other-inter";
+    std::vector<bool> otherInit;
+    other.Init(otherConfig, false, true, [&](bool ok) { otherInit.push_back(ok); });
+    host.Frame();  // the SDK is up already: it says so again for the newcomer
+    EXPECT_EQ(otherInit, std::vector<bool>{true});
+    EXPECT_EQ(afterInit, std::vector<bool>{true}) << "the first module does not start twice";
+
+    Settings::Set("sdk.ads.unit.other-inter.fill_rate", "0");
+    module.Load(AdsEnum::INTERSTITIAL, nullptr);
+    other.Load(AdsEnum::INTERSTITIAL, nullptr);
+    RunSeconds(1.1);
+    EXPECT_TRUE(module.IsLoaded(AdsEnum::INTERSTITIAL));
+    EXPECT_FALSE(other.IsLoaded(AdsEnum::INTERSTITIAL));
+    EXPECT_EQ(Logged("InterstitialAd_OnAdLoaded"), 1);
+    EXPECT_EQ(Logged("Reload full ad after failed to load:1"), 1) << "only the other module retries";
+}
+
+TEST(AdsConfigJson, TheConfigurationRecordsReadFromTheirAssetForm) {
+    auto config = Engine::Json::FromJson<AdsConfig>(
+        R"({"android":{"appID":" key ","interstitialID":"i","bannerID":"b","rewardID":"r"},"ios":{"appID":"k2"}})");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->android.appID, " key ") << "trimming is the module's job";
+    EXPECT_EQ(config->android.rewardID, "r");
+    EXPECT_EQ(config->ios.appID, "k2");
+    EXPECT_EQ(config->ios.bannerID, "");
+    EXPECT_EQ(Engine::Json::ToJson(config->ios),
+              R"({"appID":"k2","interstitialID":"","bannerID":"","rewardID":""})");
+}
+
 }  // namespace
