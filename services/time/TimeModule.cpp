@@ -15,7 +15,7 @@ void TimeModule::SetTotalSeconds(std::int32_t s) {
 std::string TimeModule::Group(std::int32_t value) const {
     // The "00" number format: the magnitude padded to two digits, the sign in front.
     const std::int64_t wide = value;
-    return wide < 0 ? "-" + fmt::format("{:02}", -wide) : fmt::format("{:02}", wide);
+    return wide < 0 ? fmt::format("-{:02}", -wide) : fmt::format("{:02}", wide);
 }
 
 std::string TimeModule::GetTimeString(bool withSpace) const {
