@@ -168,6 +168,40 @@ TEST_F(TimeServerTest, UnreachableServerFailsAndTheNextRequestMayStart) {
     EXPECT_TRUE(m_Module->IsHaveTimeNow());
 }
 
+TEST_F(TimeServerTest, HangingTricklingAndOversizedAnswersFailInBoundedTime) {
+    m_Server.Http().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write("1", 1);
+        });
+    });
+    m_Server.Http().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(4096, '7'), "text/plain");
+    });
+    TestNet::SilentServer silent;
+    Engine::Settings::Set("http.timeout_s", "0.3");
+    Engine::Settings::Set("http.max_body_bytes", "1024");
+    m_Module->SetCheckType(TimeCheckType::AllOnline);
+    struct Case {
+        std::string url;
+        const char* logged;  // the start of the error line
+    } const cases[] = {
+        {silent.Url(TimeServerModule::REQUEST_PATH), "Error get time server: Operation timed out"},
+        {m_Server.Url("/trickle"), "Error get time server: Operation timed out"},
+        {m_Server.Url("/huge"), "Error get time server: Body larger than 1024 bytes"},
+    };
+    for (const Case& c : cases) {
+        Engine::Log::ClearRing();
+        m_Module->SetServerURL(c.url);
+        EXPECT_EQ(RequestOnce(), std::vector<bool>{false}) << c.url;
+        bool found = false;
+        for (const Engine::LogEntry& entry : Engine::Log::Ring())
+            found = found || entry.message.rfind(c.logged, 0) == 0;
+        EXPECT_TRUE(found) << c.logged;
+        EXPECT_FALSE(m_Module->IsHaveTimeNow());
+    }
+}
+
 TEST_F(TimeServerTest, RequestInFlightRefusesAnother) {
     m_Module->SetCheckType(TimeCheckType::AllOnline);
     m_Hold = true;
