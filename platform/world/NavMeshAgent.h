@@ -68,7 +68,7 @@ private:
     Vector3 m_LastWritten{0, 0, 0};  // where navigation last put the transform, to notice outside moves
     float m_AppliedRadius = -1;      // world radius last given to the crowd
     int m_SystemIndex = -1;
-    int m_CrowdIndex = -1;
+    int m_CrowdIndex = -1;          // slot in the crowd, -1 when not steered
     bool m_HasDestination = false;  // set since joining: walk there once on the navmesh
     bool m_HasPath = false;
     bool m_ParametersDirty = true;

@@ -1,10 +1,10 @@
 #include "platform/world/Navigation.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
 #include <Recast.h>
 
 #include <algorithm>
@@ -27,6 +27,11 @@ constexpr int kQueryNodes = 2048;
 constexpr float kSlideDistance = 1.0f;
 // An outside move of the transform smaller than this is rounding, not a teleport.
 constexpr float kTeleportTolerance = 1e-3f;
+// Closer than this to its destination an agent has arrived.
+constexpr float kArrivalDistance = 1e-3f;
+// Pairs within this many times their radii are kept for the contact passes, so that the first pushes
+// cannot bring in a pair nobody looks at.
+constexpr float kContactMargin = 1.25f;
 
 // Frees Recast build products at scope exit.
 struct RecastBuild {
@@ -46,18 +51,36 @@ struct RecastBuild {
 
 }  // namespace
 
+// One agent the crowd steers. Positions are on the navmesh surface (m_HeightOffset above the ground).
+struct NavigationSystem::Steered {
+    NavMeshAgent* agent = nullptr;  // nullptr: a free slot
+    std::unique_ptr<dtPathCorridor> corridor;
+    float pos[3] = {0, 0, 0};
+    float vel[3] = {0, 0, 0};
+    float radius = 0;
+    float maxSpeed = 0;
+    float maxAcceleration = 0;
+    bool hasTarget = false;
+    bool partial = false;  // the path ends short of an unreachable destination
+    bool moved = false;    // in the last step
+};
+
 struct NavigationSystem::Internals {
     dtQueryFilter filter;
     dtPolyRef path[kMaxPath];
-    // Scratch of the body separation pass.
-    struct Body {
-        float x, z, radius;
-        int crowdIndex;
-        bool moved;
-    };
-    std::vector<Body> bodies;
+    std::vector<Steered> steered;  // by crowd index
+    std::vector<int> freeSlots;
+    // The grid of one frame: active slots sorted into cells (compressed rows).
+    std::vector<int> active;
     std::vector<std::uint32_t> cellStart, cellItems, bodyCell, cursor;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::uint32_t columns = 0, rows = 0;
+    float minX = 0, minZ = 0, cell = 1;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>
+        contacts;                  // candidate pairs, by position in `active`
+    std::vector<float> wanted;     // wanted velocity (x, z) per active entry
+    std::vector<float> predicted;  // position (x, z) per active entry after this frame's velocity
+    std::vector<float> corrected;  // the same, pushed apart by the contact passes
+    std::vector<unsigned char> pushed;
 };
 
 NavigationSystem::NavigationSystem(World& world)
@@ -75,21 +98,17 @@ NavigationSystem::~NavigationSystem() {
 }
 
 void NavigationSystem::DestroyNavMesh() {
-    for (NavMeshAgent* agent : m_Agents)
+    for (NavMeshAgent* agent : m_Agents) {
         agent->m_CrowdIndex = -1;
-    m_CrowdSlots.clear();
-    dtFreeCrowd(m_Crowd);
-    m_Crowd = nullptr;
+        agent->m_HasPath = false;
+    }
+    m_Internals->steered.clear();
+    m_Internals->freeSlots.clear();
+    m_SteeredCount = 0;
     dtFreeNavMeshQuery(m_Query);
     m_Query = nullptr;
     dtFreeNavMesh(m_NavMesh);
     m_NavMesh = nullptr;
-    m_Capacity = 0;
-}
-
-int NavigationSystem::CrowdAgentCount() const {
-    return static_cast<int>(
-        std::count_if(m_CrowdSlots.begin(), m_CrowdSlots.end(), [](auto* a) { return a; }));
 }
 
 // ---- navmesh --------------------------------------------------------------------------------------
@@ -216,134 +235,73 @@ bool NavigationSystem::Build() {
     if (!m_Query || dtStatusFailed(m_Query->init(m_NavMesh, kQueryNodes)))
         return fail("query");
     m_HeightOffset = 0;
-    Vector3 groundPoint = grounds.front()->GetTransform().Position(), onMesh;
-    if (SamplePosition(groundPoint, onMesh))
-        m_HeightOffset = std::clamp(onMesh.y - groundPoint.y, 0.0f, 2 * ch);
+    Vector3 groundPoint = grounds.front()->GetTransform().Position();
+    float onMesh[3];
+    if (Snap(groundPoint, onMesh, nullptr))
+        m_HeightOffset = std::clamp(onMesh[1] - groundPoint.y, 0.0f, 2 * ch);
 
-    float maxRadius = 0.1f;
-    for (NavMeshAgent* agent : m_Agents)
-        maxRadius = std::max(maxRadius, agent->WorldRadius());
-    int capacity = std::max(1, m_CrowdSettings.initialCapacity);
-    while (capacity < static_cast<int>(m_Agents.size()))
-        capacity *= 2;
-    if (!CreateCrowd(capacity, maxRadius))
-        return fail("crowd");
     for (NavMeshAgent* agent : m_Agents)
         if (agent->IsActiveAndEnabled())
             AddToCrowd(*agent);
     return true;
 }
 
-bool NavigationSystem::SamplePosition(Vector3 point, Vector3& onMesh) const {
+bool NavigationSystem::Snap(Vector3 point, float* onMesh, std::uint32_t* ref) const {
     if (!m_Query)
         return false;
     float extents[3] = {m_CrowdSettings.snapDistance, std::max(2.0f, m_BuildSettings.agentHeight),
                         m_CrowdSettings.snapDistance};
-    dtPolyRef ref = 0;
-    float nearest[3];
-    if (dtStatusFailed(m_Query->findNearestPoly(&point.x, extents, &m_Internals->filter, &ref, nearest)) ||
-        !ref)
+    dtPolyRef found = 0;
+    if (dtStatusFailed(m_Query->findNearestPoly(&point.x, extents, &m_Internals->filter, &found, onMesh)) ||
+        !found)
         return false;
-    onMesh = {nearest[0], nearest[1], nearest[2]};
+    if (ref)
+        *ref = found;
     return true;
 }
 
-// ---- crowd ----------------------------------------------------------------------------------------
-
-bool NavigationSystem::CreateCrowd(int capacity, float maxRadius) {
-    m_Crowd = dtAllocCrowd();
-    if (!m_Crowd || !m_Crowd->init(capacity, maxRadius, m_NavMesh)) {
-        dtFreeCrowd(m_Crowd);
-        m_Crowd = nullptr;
+bool NavigationSystem::SamplePosition(Vector3 point, Vector3& onGround) const {
+    float onMesh[3];
+    if (!Snap(point, onMesh, nullptr))
         return false;
-    }
-    // Slot 0: low-quality adaptive sampling, the cheapest avoidance that still steers round others.
-    dtObstacleAvoidanceParams avoidance = *m_Crowd->getObstacleAvoidanceParams(0);
-    avoidance.velBias = 0.5f;
-    avoidance.adaptiveDivs = 5;
-    avoidance.adaptiveRings = 2;
-    avoidance.adaptiveDepth = 1;
-    m_Crowd->setObstacleAvoidanceParams(0, &avoidance);
-    m_Capacity = capacity;
-    m_CrowdMaxRadius = maxRadius;
-    m_CrowdSlots.assign(static_cast<std::size_t>(capacity), nullptr);
+    onGround = {onMesh[0], onMesh[1] - m_HeightOffset, onMesh[2]};
     return true;
 }
 
-// A fresh crowd with room for `capacity` agents of up to `maxRadius`, every agent put back where it was,
-// moving as it was, towards the destination it had.
-void NavigationSystem::RebuildCrowd(int capacity, float maxRadius) {
-    struct Saved {
-        NavMeshAgent* agent;
-        float pos[3];
-        float vel[3];
-    };
-    std::vector<Saved> saved;
-    for (NavMeshAgent* agent : m_CrowdSlots) {
-        if (!agent)
-            continue;
-        const dtCrowdAgent* ag = m_Crowd->getAgent(agent->m_CrowdIndex);
-        Saved s{agent, {}, {}};
-        dtVcopy(s.pos, ag->npos);
-        dtVcopy(s.vel, ag->vel);
-        saved.push_back(s);
-        agent->m_CrowdIndex = -1;
-    }
-    dtFreeCrowd(m_Crowd);
-    m_Crowd = nullptr;
-    m_CrowdSlots.clear();
-    if (!CreateCrowd(capacity, maxRadius)) {
-        Log::Error("NavMesh crowd could not be rebuilt for " + std::to_string(capacity) + " agents");
-        return;
-    }
-    for (Saved& s : saved) {
-        s.agent->m_LastWritten = {s.pos[0], s.pos[1], s.pos[2]};
-        if (!AddToCrowd(*s.agent))
-            continue;
-        dtCrowdAgent* ag = m_Crowd->getEditableAgent(s.agent->m_CrowdIndex);
-        dtVcopy(ag->vel, s.vel);
-    }
-}
+// ---- crowd membership -----------------------------------------------------------------------------
 
 bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
-    if (!m_Crowd || agent.m_CrowdIndex >= 0)
+    if (!m_NavMesh || agent.m_CrowdIndex >= 0)
         return agent.m_CrowdIndex >= 0;
-    float radius = agent.WorldRadius();
-    int used = CrowdAgentCount();
-    if (used >= m_Capacity || radius > m_CrowdMaxRadius)
-        RebuildCrowd(used >= m_Capacity ? m_Capacity * 2 : m_Capacity, std::max(m_CrowdMaxRadius, radius));
-    if (!m_Crowd)
-        return false;
+    float onMesh[3];
+    dtPolyRef ref = 0;
+    if (!Snap(agent.GetTransform().Position(), onMesh, &ref))
+        return false;  // off the navmesh: unsteered
 
-    Vector3 position = agent.GetTransform().Position();
-    Vector3 onMesh;
-    if (!SamplePosition(position, onMesh))
-        return false;  // off the navmesh: it stays put, unsteered
-    Vector3 onGround{onMesh.x, onMesh.y - m_HeightOffset, onMesh.z};
-    dtCrowdAgentParams params{};
-    params.radius = radius;
-    params.height = std::max(0.01f, agent.m_Height * std::fabs(agent.GetTransform().LossyScale().y));
-    params.maxAcceleration = agent.m_Acceleration;
-    params.maxSpeed = agent.m_Speed;
-    params.collisionQueryRange = radius * m_CrowdSettings.collisionQueryRadii;
-    params.pathOptimizationRange = radius * m_CrowdSettings.pathOptimizationRadii;
-    params.separationWeight = m_CrowdSettings.separationWeight;
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS;
-    if (m_CrowdSettings.separation)
-        params.updateFlags |= DT_CROWD_SEPARATION;
-    if (m_CrowdSettings.obstacleAvoidance)
-        params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    params.obstacleAvoidanceType = 0;
-    params.userData = &agent;
-    int index = m_Crowd->addAgent(&onMesh.x, &params);
-    if (index < 0)
-        return false;
+    Internals& in = *m_Internals;
+    int index;
+    if (!in.freeSlots.empty()) {
+        index = in.freeSlots.back();
+        in.freeSlots.pop_back();
+    } else {
+        index = static_cast<int>(in.steered.size());
+        in.steered.emplace_back();
+        in.steered.back().corridor = std::make_unique<dtPathCorridor>();
+        in.steered.back().corridor->init(kMaxPath);
+    }
+    Steered& s = in.steered[static_cast<std::size_t>(index)];
+    s.agent = &agent;
+    s.corridor->reset(ref, onMesh);
+    dtVcopy(s.pos, onMesh);
+    dtVset(s.vel, 0, 0, 0);
+    s.hasTarget = false;
+    s.partial = false;
     agent.m_CrowdIndex = index;
-    agent.m_AppliedRadius = radius;
-    agent.m_ParametersDirty = false;
-    m_CrowdSlots[static_cast<std::size_t>(index)] = &agent;
-    // Navigation owns the position from here on: put the transform on the navmesh.
-    agent.GetTransform().SetPosition(onGround);
+    ++m_SteeredCount;
+    agent.m_ParametersDirty = true;
+    ApplyParameters(agent);
+    // Navigation owns the position from here on: put the transform on the ground.
+    agent.GetTransform().SetPosition({onMesh[0], onMesh[1] - m_HeightOffset, onMesh[2]});
     agent.m_LastWritten = agent.GetTransform().Position();
     if (agent.m_HasDestination)
         Plan(agent, agent.m_Destination);
@@ -353,10 +311,10 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
 void NavigationSystem::RemoveFromCrowd(NavMeshAgent& agent) {
     if (agent.m_CrowdIndex < 0)
         return;
-    if (m_Crowd) {
-        m_Crowd->removeAgent(agent.m_CrowdIndex);
-        m_CrowdSlots[static_cast<std::size_t>(agent.m_CrowdIndex)] = nullptr;
-    }
+    Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
+    s.agent = nullptr;
+    m_Internals->freeSlots.push_back(agent.m_CrowdIndex);
+    --m_SteeredCount;
     agent.m_CrowdIndex = -1;
     agent.m_HasDestination = false;  // enabled again, it stands until sent somewhere
     agent.m_HasPath = false;
@@ -367,23 +325,13 @@ void NavigationSystem::ApplyParameters(NavMeshAgent& agent) {
     float radius = agent.WorldRadius();
     if (!agent.m_ParametersDirty && radius == agent.m_AppliedRadius)
         return;
-    if (radius > m_CrowdMaxRadius) {
-        RebuildCrowd(m_Capacity, radius);  // re-adds the agent with its new parameters
-        return;
-    }
-    dtCrowdAgentParams params = m_Crowd->getAgent(agent.m_CrowdIndex)->params;
-    params.radius = radius;
-    params.height = std::max(0.01f, agent.m_Height * std::fabs(agent.GetTransform().LossyScale().y));
-    params.maxAcceleration = agent.m_Acceleration;
-    params.maxSpeed = agent.m_Speed;
-    params.collisionQueryRange = radius * m_CrowdSettings.collisionQueryRadii;
-    params.pathOptimizationRange = radius * m_CrowdSettings.pathOptimizationRadii;
-    m_Crowd->updateAgentParameters(agent.m_CrowdIndex, &params);
+    Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
+    s.radius = radius;
+    s.maxSpeed = agent.m_Speed;
+    s.maxAcceleration = agent.m_Acceleration;
     agent.m_AppliedRadius = radius;
     agent.m_ParametersDirty = false;
 }
-
-// ---- agents ---------------------------------------------------------------------------------------
 
 void NavigationSystem::Register(NavMeshAgent& agent) {
     if (agent.m_SystemIndex >= 0)
@@ -407,6 +355,8 @@ void NavigationSystem::Unregister(NavMeshAgent& agent) {
     agent.m_SystemIndex = -1;
 }
 
+// ---- destinations ---------------------------------------------------------------------------------
+
 bool NavigationSystem::SetDestination(NavMeshAgent& agent, Vector3 destination) {
     if (!agent.IsActiveAndEnabled())
         return false;
@@ -424,92 +374,85 @@ bool NavigationSystem::SetDestination(NavMeshAgent& agent, Vector3 destination) 
     return true;
 }
 
-// Gives the crowd agent a path to `destination` without the crowd's request queue: a short move of the
-// target slides the corridor's end along the surface; anything else is a fresh A* search, taken to the
-// nearest reachable point when the destination cannot be reached.
+// Gives the agent's corridor a path to `destination`: a short move of the target slides the corridor's
+// end along the surface (a soldier re-aiming at a walking enemy every frame); anything else is a fresh A*
+// search, taken to the nearest reachable point when the destination cannot be reached.
 bool NavigationSystem::Plan(NavMeshAgent& agent, Vector3 destination) {
-    dtCrowdAgent* ag = m_Crowd->getEditableAgent(agent.m_CrowdIndex);
+    Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
+    dtPathCorridor& corridor = *s.corridor;
     const dtQueryFilter& filter = m_Internals->filter;
-    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() > 0 && !ag->partial) {
-        const float* target = ag->corridor.getTarget();
-        float dx = destination.x - target[0], dz = destination.z - target[2];
+    float goal[3] = {destination.x, destination.y + m_HeightOffset, destination.z};
+    if (s.hasTarget && !s.partial && corridor.getPathCount() > 0) {
+        // Within the polygon the path already ends in, only the end point changes.
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        dtPolyRef last = corridor.getLastPoly();
+        if (dtStatusSucceed(m_NavMesh->getTileAndPolyByRef(last, &tile, &poly)) &&
+            poly->getType() == DT_POLYTYPE_GROUND) {
+            float verts[DT_VERTS_PER_POLYGON * 3];
+            for (int v = 0; v < poly->vertCount; ++v)
+                dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
+            if (dtPointInPolygon(goal, verts, poly->vertCount)) {
+                goal[1] = corridor.getTarget()[1];
+                int count = corridor.getPathCount();  // copied out: the corridor copies from its argument
+                std::copy_n(corridor.getPath(), count, m_Internals->path);
+                corridor.setCorridor(goal, m_Internals->path, count);
+                agent.m_HasPath = true;
+                return true;
+            }
+        }
+        const float* target = corridor.getTarget();
+        float dx = goal[0] - target[0], dz = goal[2] - target[2];
         if (dx * dx + dz * dz < kSlideDistance * kSlideDistance &&
-            ag->corridor.moveTargetPosition(&destination.x, m_Query, &filter)) {
-            const float* moved = ag->corridor.getTarget();
-            if (std::fabs(moved[0] - destination.x) < 1e-3f && std::fabs(moved[2] - destination.z) < 1e-3f) {
-                dtVcopy(ag->targetPos, moved);
-                ag->targetRef = ag->corridor.getLastPoly();
+            corridor.moveTargetPosition(goal, m_Query, &filter)) {
+            const float* moved = corridor.getTarget();
+            if (std::fabs(moved[0] - goal[0]) < 1e-3f && std::fabs(moved[2] - goal[2]) < 1e-3f) {
                 agent.m_HasPath = true;
                 return true;
             }
         }
     }
 
-    Vector3 end;
-    float extents[3] = {m_CrowdSettings.snapDistance, std::max(2.0f, m_BuildSettings.agentHeight),
-                        m_CrowdSettings.snapDistance};
+    float end[3];
     dtPolyRef endRef = 0;
-    if (dtStatusFailed(m_Query->findNearestPoly(&destination.x, extents, &filter, &endRef, &end.x)) ||
-        !endRef)
+    if (!Snap(destination, end, &endRef))
         return false;
-    dtPolyRef startRef = ag->corridor.getFirstPoly();
+    dtPolyRef startRef = corridor.getFirstPoly();
     if (!startRef)
         return false;
     int count = 0;
     dtPolyRef* path = m_Internals->path;
-    if (dtStatusFailed(
-            m_Query->findPath(startRef, endRef, ag->npos, &end.x, &filter, path, &count, kMaxPath)) ||
+    if (dtStatusFailed(m_Query->findPath(startRef, endRef, s.pos, end, &filter, path, &count, kMaxPath)) ||
         count == 0)
         return false;
-    bool partial = path[count - 1] != endRef;
-    if (partial) {
-        float closest[3];
-        m_Query->closestPointOnPoly(path[count - 1], &end.x, closest, nullptr);
-        end = {closest[0], closest[1], closest[2]};
-    }
-    ag->corridor.setCorridor(&end.x, path, count);
-    ag->boundary.reset();
-    ag->partial = partial;
-    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
-    ag->targetRef = path[count - 1];
-    dtVcopy(ag->targetPos, &end.x);
-    ag->targetPathqRef = DT_PATHQ_INVALID;
-    ag->targetReplan = false;
-    ag->targetReplanTime = 0;
+    s.partial = path[count - 1] != endRef;
+    if (s.partial)
+        m_Query->closestPointOnPoly(path[count - 1], end, end, nullptr);
+    corridor.setCorridor(end, path, count);
+    s.hasTarget = true;
     agent.m_HasPath = true;
     return true;
 }
 
 bool NavigationSystem::Warp(NavMeshAgent& agent, Vector3 position) {
-    if (!m_NavMesh)
+    float onMesh[3];
+    dtPolyRef ref = 0;
+    if (!Snap(position, onMesh, &ref))
         return false;
-    Vector3 onMesh;
-    if (!SamplePosition(position, onMesh))
-        return false;
-    Vector3 onGround{onMesh.x, onMesh.y - m_HeightOffset, onMesh.z};
     if (agent.m_CrowdIndex < 0) {
-        agent.GetTransform().SetPosition(onGround);
+        agent.GetTransform().SetPosition({onMesh[0], onMesh[1] - m_HeightOffset, onMesh[2]});
         agent.m_LastWritten = agent.GetTransform().Position();
         return agent.IsActiveAndEnabled() ? AddToCrowd(agent) : true;
     }
-    dtCrowdAgent* ag = m_Crowd->getEditableAgent(agent.m_CrowdIndex);
-    float extents[3] = {m_CrowdSettings.snapDistance, std::max(2.0f, m_BuildSettings.agentHeight),
-                        m_CrowdSettings.snapDistance};
-    dtPolyRef ref = 0;
-    m_Query->findNearestPoly(&onMesh.x, extents, &m_Internals->filter, &ref, &onMesh.x);
-    ag->corridor.reset(ref, &onMesh.x);
-    ag->boundary.reset();
-    ag->partial = false;
-    ag->state = DT_CROWDAGENT_STATE_WALKING;
-    ag->targetState = DT_CROWDAGENT_TARGET_NONE;
-    dtVcopy(ag->npos, &onMesh.x);
-    dtVset(ag->vel, 0, 0, 0);
-    dtVset(ag->nvel, 0, 0, 0);
-    dtVset(ag->dvel, 0, 0, 0);
-    ag->desiredSpeed = 0;
+    Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
+    s.corridor->reset(ref, onMesh);
+    dtVcopy(s.pos, onMesh);
+    dtVset(s.vel, 0, 0, 0);
+    s.hasTarget = false;
+    s.partial = false;
     agent.m_HasPath = false;
     agent.m_Velocity = {0, 0, 0};
-    agent.GetTransform().SetPosition(onGround);
+    agent.GetTransform().SetPosition({onMesh[0], onMesh[1] - m_HeightOffset, onMesh[2]});
     agent.m_LastWritten = agent.GetTransform().Position();
     // A teleported agent keeps walking where it was sent.
     if (agent.m_HasDestination)
@@ -520,8 +463,12 @@ bool NavigationSystem::Warp(NavMeshAgent& agent, Vector3 position) {
 void NavigationSystem::ResetPath(NavMeshAgent& agent) {
     agent.m_HasDestination = false;
     agent.m_HasPath = false;
-    if (agent.m_CrowdIndex >= 0 && m_Crowd)
-        m_Crowd->resetMoveTarget(agent.m_CrowdIndex);
+    if (agent.m_CrowdIndex < 0)
+        return;
+    Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
+    s.hasTarget = false;
+    dtPolyRef ref = s.corridor->getFirstPoly();
+    s.corridor->reset(ref, s.pos);
 }
 
 // ---- the frame ------------------------------------------------------------------------------------
@@ -529,13 +476,12 @@ void NavigationSystem::ResetPath(NavMeshAgent& agent) {
 void NavigationSystem::Navigate(float deltaTime) {
     if (m_Dirty)
         Build();
-    if (!m_Crowd)
+    if (!m_NavMesh)
         return;
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
     for (std::size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent& agent = *m_Agents[i];
-        bool wanted = agent.IsActiveAndEnabled();
-        if (!wanted) {
+        if (!agent.IsActiveAndEnabled()) {
             RemoveFromCrowd(agent);
             continue;
         }
@@ -547,157 +493,249 @@ void NavigationSystem::Navigate(float deltaTime) {
             Warp(agent, position);
         ApplyParameters(agent);
     }
-    if (deltaTime <= 0)
+    if (deltaTime <= 0 || m_SteeredCount == 0)
         return;
-    m_Crowd->update(deltaTime, nullptr);
-    SeparateBodies();
-    for (NavMeshAgent* agent : m_CrowdSlots)
-        if (agent)
-            WriteBack(*agent, deltaTime);
+    BuildGrid();
+    Steer(deltaTime);
+    ResolveContacts();
+    MoveBodies();
+    for (int index : m_Internals->active)
+        WriteBack(*m_Internals->steered[static_cast<std::size_t>(index)].agent, deltaTime);
 }
 
-// Position-based contact resolution: every overlapping pair found on a grid is pushed apart along the
-// line between them, each body half the overlap, a few Gauss-Seidel passes over the pairs. Moves go
-// through each agent's corridor so that nobody is pushed off the navmesh.
-void NavigationSystem::SeparateBodies() {
-    const int iterations = m_CrowdSettings.contactIterations;
-    if (iterations <= 0)
-        return;
+// Sorts the steered agents into cells as wide as the largest separation reach, so that every neighbour
+// that matters lies in the 3 × 3 cells around an agent.
+void NavigationSystem::BuildGrid() {
     Internals& in = *m_Internals;
-    in.bodies.clear();
-    float maxRadius = 0, minX = 0, maxX = 0, minZ = 0, maxZ = 0;
-    for (int index = 0; index < m_Capacity; ++index) {
-        if (!m_CrowdSlots[static_cast<std::size_t>(index)])
+    in.active.clear();
+    float maxRadius = 0, maxX = 0, maxZ = 0;
+    for (std::size_t index = 0; index < in.steered.size(); ++index) {
+        const Steered& s = in.steered[index];
+        if (!s.agent)
             continue;
-        const dtCrowdAgent* ag = m_Crowd->getAgent(index);
-        if (ag->state != DT_CROWDAGENT_STATE_WALKING)
-            continue;
-        float x = ag->npos[0], z = ag->npos[2];
-        if (in.bodies.empty()) {
-            minX = maxX = x;
-            minZ = maxZ = z;
+        if (in.active.empty()) {
+            in.minX = maxX = s.pos[0];
+            in.minZ = maxZ = s.pos[2];
         } else {
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minZ = std::min(minZ, z);
-            maxZ = std::max(maxZ, z);
+            in.minX = std::min(in.minX, s.pos[0]);
+            maxX = std::max(maxX, s.pos[0]);
+            in.minZ = std::min(in.minZ, s.pos[2]);
+            maxZ = std::max(maxZ, s.pos[2]);
         }
-        maxRadius = std::max(maxRadius, ag->params.radius);
-        in.bodies.push_back({x, z, ag->params.radius, index, false});
+        maxRadius = std::max(maxRadius, s.radius);
+        in.active.push_back(static_cast<int>(index));
     }
-    if (in.bodies.size() < 2 || maxRadius <= 0)
-        return;
-
-    double cell = 2.0 * maxRadius;
-    double width = static_cast<double>(maxX) - minX, depth = static_cast<double>(maxZ) - minZ;
-    double budget = 4.0 * static_cast<double>(in.bodies.size()) + 64;
+    float reach = std::max({m_CrowdSettings.separationReach, kContactMargin, 1.0f});
+    double cell = std::max(1e-3, 2.0 * maxRadius * reach);
+    double width = static_cast<double>(maxX) - in.minX, depth = static_cast<double>(maxZ) - in.minZ;
+    double budget = 4.0 * static_cast<double>(in.active.size()) + 64;
     if ((width / cell + 1) * (depth / cell + 1) > budget)
         cell = std::sqrt(width * depth / budget) + cell;
-    auto columns = static_cast<std::uint32_t>(width / cell) + 1;
-    auto rows = static_cast<std::uint32_t>(depth / cell) + 1;
-    in.cellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
-    in.bodyCell.resize(in.bodies.size());
-    for (std::size_t i = 0; i < in.bodies.size(); ++i) {
-        auto cx = std::min(columns - 1, static_cast<std::uint32_t>((in.bodies[i].x - minX) / cell));
-        auto cz = std::min(rows - 1, static_cast<std::uint32_t>((in.bodies[i].z - minZ) / cell));
-        in.bodyCell[i] = cz * columns + cx;
+    in.cell = static_cast<float>(cell);
+    in.columns = static_cast<std::uint32_t>(width / cell) + 1;
+    in.rows = static_cast<std::uint32_t>(depth / cell) + 1;
+    in.cellStart.assign(static_cast<std::size_t>(in.columns) * in.rows + 1, 0);
+    in.bodyCell.resize(in.active.size());
+    for (std::size_t i = 0; i < in.active.size(); ++i) {
+        const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        auto cx = std::min(in.columns - 1, static_cast<std::uint32_t>((s.pos[0] - in.minX) / in.cell));
+        auto cz = std::min(in.rows - 1, static_cast<std::uint32_t>((s.pos[2] - in.minZ) / in.cell));
+        in.bodyCell[i] = cz * in.columns + cx;
         ++in.cellStart[in.bodyCell[i] + 1];
     }
     for (std::size_t c = 1; c < in.cellStart.size(); ++c)
         in.cellStart[c] += in.cellStart[c - 1];
-    in.cellItems.resize(in.bodies.size());
+    in.cellItems.resize(in.active.size());
     in.cursor.assign(in.cellStart.begin(), in.cellStart.end() - 1);
-    for (std::size_t i = 0; i < in.bodies.size(); ++i)
+    for (std::size_t i = 0; i < in.active.size(); ++i)
         in.cellItems[in.cursor[in.bodyCell[i]]++] = static_cast<std::uint32_t>(i);
+}
 
-    in.pairs.clear();
-    for (std::uint32_t i = 0; i < in.bodies.size(); ++i) {
-        const auto& a = in.bodies[i];
-        std::uint32_t cx = in.bodyCell[i] % columns, cz = in.bodyCell[i] / columns;
-        for (std::uint32_t z = cz > 0 ? cz - 1 : 0; z <= std::min(rows - 1, cz + 1); ++z)
-            for (std::uint32_t x = cx > 0 ? cx - 1 : 0; x <= std::min(columns - 1, cx + 1); ++x) {
-                std::uint32_t c = z * columns + x;
-                for (std::uint32_t k = in.cellStart[c]; k < in.cellStart[c + 1]; ++k) {
-                    std::uint32_t j = in.cellItems[k];
-                    if (j <= i)
-                        continue;
-                    const auto& b = in.bodies[j];
-                    // A margin keeps pairs that the first pushes bring into contact.
-                    float reach = (a.radius + b.radius) * 1.25f;
-                    float dx = a.x - b.x, dz = a.z - b.z;
-                    if (dx * dx + dz * dz < reach * reach)
-                        in.pairs.emplace_back(i, j);
+// Wanted velocities from the corridors and the neighbours, then the accelerated move, all agents seeing
+// the same positions of this frame's start.
+void NavigationSystem::Steer(float deltaTime) {
+    Internals& in = *m_Internals;
+    const float reachFactor = m_CrowdSettings.separationReach;
+    const float weight = m_CrowdSettings.separationWeight;
+    in.contacts.clear();
+    in.wanted.assign(in.active.size() * 2, 0.0f);
+    in.predicted.resize(in.active.size() * 2);
+    in.corrected.resize(in.active.size() * 2);
+    float corners[2 * 3];
+    unsigned char cornerFlags[2];
+    dtPolyRef cornerPolys[2];
+    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
+        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        float wantX = 0, wantZ = 0;
+        if (s.hasTarget) {
+            int count = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, m_Query, &in.filter);
+            if (count > 0) {
+                float dx = corners[0] - s.pos[0], dz = corners[2] - s.pos[2];
+                float distance = std::sqrt(dx * dx + dz * dz);
+                bool last = (cornerFlags[0] & DT_STRAIGHTPATH_END) != 0;
+                float speed = s.maxSpeed;
+                // Brake so as to stop on the destination: the speed from which the acceleration limit can
+                // still stop in the distance left, and never more than lands on it in this step.
+                if (last)
+                    speed =
+                        std::min({speed, std::sqrt(2 * s.maxAcceleration * distance), distance / deltaTime});
+                if (distance > kArrivalDistance) {
+                    wantX = dx / distance * speed;
+                    wantZ = dz / distance * speed;
                 }
             }
+        }
+        in.wanted[2 * i] = wantX;
+        in.wanted[2 * i + 1] = wantZ;
     }
-    if (in.pairs.empty())
-        return;
+    // Neighbours, each pair once (its own cell and the four cells ahead of it): a push apart that grows
+    // as they close in, and the pairs for the contact passes.
+    auto visit = [&](std::uint32_t i, std::uint32_t j) {
+        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        Steered& o = in.steered[static_cast<std::size_t>(in.active[j])];
+        float dx = s.pos[0] - o.pos[0], dz = s.pos[2] - o.pos[2];
+        float sum = s.radius + o.radius;
+        float distanceSq = dx * dx + dz * dz;
+        if (distanceSq < sum * sum * kContactMargin * kContactMargin)
+            in.contacts.emplace_back(i, j);
+        float reach = sum * reachFactor;
+        if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
+            return;
+        float distance = std::sqrt(distanceSq);
+        float push = weight * (1 - distance / reach) / distance;
+        in.wanted[2 * i] += dx * push * s.maxSpeed;
+        in.wanted[2 * i + 1] += dz * push * s.maxSpeed;
+        in.wanted[2 * j] -= dx * push * o.maxSpeed;
+        in.wanted[2 * j + 1] -= dz * push * o.maxSpeed;
+    };
+    static constexpr int kAhead[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (std::uint32_t cz = 0; cz < in.rows; ++cz)
+        for (std::uint32_t cx = 0; cx < in.columns; ++cx) {
+            std::uint32_t c = cz * in.columns + cx;
+            std::uint32_t begin = in.cellStart[c], end = in.cellStart[c + 1];
+            if (begin == end)
+                continue;
+            for (std::uint32_t k = begin; k < end; ++k)
+                for (std::uint32_t m = k + 1; m < end; ++m)
+                    visit(in.cellItems[k], in.cellItems[m]);
+            for (const auto& step : kAhead) {
+                std::int64_t nx = static_cast<std::int64_t>(cx) + step[0],
+                             nz = static_cast<std::int64_t>(cz) + step[1];
+                if (nx < 0 || nz < 0 || nx >= in.columns || nz >= in.rows)
+                    continue;
+                std::uint32_t n =
+                    static_cast<std::uint32_t>(nz) * in.columns + static_cast<std::uint32_t>(nx);
+                for (std::uint32_t k = begin; k < end; ++k)
+                    for (std::uint32_t m = in.cellStart[n]; m < in.cellStart[n + 1]; ++m)
+                        visit(in.cellItems[k], in.cellItems[m]);
+            }
+        }
+    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
+        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        float dvx = in.wanted[2 * i] - s.vel[0], dvz = in.wanted[2 * i + 1] - s.vel[2];
+        float change = std::sqrt(dvx * dvx + dvz * dvz), limit = s.maxAcceleration * deltaTime;
+        if (change > limit) {
+            dvx *= limit / change;
+            dvz *= limit / change;
+        }
+        s.vel[0] += dvx;
+        s.vel[2] += dvz;
+        float speed = std::sqrt(s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2]);
+        if (speed > s.maxSpeed && speed > 0) {
+            s.vel[0] *= s.maxSpeed / speed;
+            s.vel[2] *= s.maxSpeed / speed;
+        }
+        in.predicted[2 * i] = in.corrected[2 * i] = s.pos[0] + s.vel[0] * deltaTime;
+        in.predicted[2 * i + 1] = in.corrected[2 * i + 1] = s.pos[2] + s.vel[2] * deltaTime;
+    }
+}
 
-    for (int pass = 0; pass < iterations; ++pass) {
-        for (auto [i, j] : in.pairs) {
-            auto& a = in.bodies[i];
-            auto& b = in.bodies[j];
-            float dx = a.x - b.x, dz = a.z - b.z;
-            float reach = a.radius + b.radius;
+// Position-based contact resolution on the predicted positions: every overlapping pair is pushed apart
+// along the line between them, each body half the overlap, a few Gauss-Seidel passes. A pushed body then
+// loses the part of its velocity that drives it into the others, as in an inelastic contact; without that
+// an army pressing on one spot would squeeze again every frame.
+void NavigationSystem::ResolveContacts() {
+    Internals& in = *m_Internals;
+    const int iterations = m_CrowdSettings.contactIterations;
+    if (iterations <= 0 || in.contacts.empty())
+        return;
+    in.pushed.assign(in.active.size(), 0);
+    for (int pass = 0; pass < iterations; ++pass)
+        for (auto [i, j] : in.contacts) {
+            float* a = &in.corrected[2 * i];
+            float* b = &in.corrected[2 * j];
+            float sum = in.steered[static_cast<std::size_t>(in.active[i])].radius +
+                        in.steered[static_cast<std::size_t>(in.active[j])].radius;
+            float dx = a[0] - b[0], dz = a[1] - b[1];
             float distanceSq = dx * dx + dz * dz;
-            if (distanceSq >= reach * reach)
+            if (distanceSq >= sum * sum)
                 continue;
             float distance = std::sqrt(distanceSq);
+            float overlap = sum - distance;
             if (distance < 1e-6f) {
-                // Exactly on top of each other: part them along a fixed axis, by index.
+                // Exactly on top of each other: part them along x, by their order.
                 dx = 1;
                 dz = 0;
                 distance = 1;
-                distanceSq = 0;
             }
-            float push = (reach - std::sqrt(distanceSq)) * 0.5f / distance;
-            a.x += dx * push;
-            a.z += dz * push;
-            b.x -= dx * push;
-            b.z -= dz * push;
-            a.moved = b.moved = true;
+            float push = overlap * 0.5f / distance;
+            a[0] += dx * push;
+            a[1] += dz * push;
+            b[0] -= dx * push;
+            b[1] -= dz * push;
+            in.pushed[i] = in.pushed[j] = 1;
         }
-    }
-    for (const auto& body : in.bodies) {
-        if (!body.moved)
+    for (std::size_t i = 0; i < in.active.size(); ++i) {
+        if (!in.pushed[i])
             continue;
-        dtCrowdAgent* ag = m_Crowd->getEditableAgent(body.crowdIndex);
-        float target[3] = {body.x, ag->npos[1], body.z};
-        float pushX = body.x - ag->npos[0], pushZ = body.z - ag->npos[2];
-        if (ag->corridor.movePosition(target, m_Query, &in.filter))
-            dtVcopy(ag->npos, ag->corridor.getPos());
-        // A blocked body loses the part of its velocity that drives it into the others, as in an
-        // inelastic contact; otherwise it presses on at full speed and the next frame squeezes again.
+        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        float pushX = in.corrected[2 * i] - in.predicted[2 * i],
+              pushZ = in.corrected[2 * i + 1] - in.predicted[2 * i + 1];
         float length = std::sqrt(pushX * pushX + pushZ * pushZ);
-        if (length > 1e-6f) {
-            float nx = pushX / length, nz = pushZ / length;
-            float into = ag->vel[0] * nx + ag->vel[2] * nz;
-            if (into < 0) {
-                ag->vel[0] -= nx * into;
-                ag->vel[2] -= nz * into;
-            }
+        if (length < 1e-6f)
+            continue;
+        float nx = pushX / length, nz = pushZ / length;
+        float into = s.vel[0] * nx + s.vel[2] * nz;
+        if (into < 0) {
+            s.vel[0] -= nx * into;
+            s.vel[2] -= nz * into;
         }
     }
 }
 
+// One move per agent through its corridor, to where steering and contacts put it.
+void NavigationSystem::MoveBodies() {
+    Internals& in = *m_Internals;
+    for (std::size_t i = 0; i < in.active.size(); ++i) {
+        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        float target[3] = {in.corrected[2 * i], s.pos[1], in.corrected[2 * i + 1]};
+        s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
+        if (s.moved && s.corridor->movePosition(target, m_Query, &in.filter))
+            dtVcopy(s.pos, s.corridor->getPos());
+    }
+}
+
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
-    const dtCrowdAgent* ag = m_Crowd->getAgent(agent.m_CrowdIndex);
-    Vector3 position{ag->npos[0], ag->npos[1] - m_HeightOffset, ag->npos[2]};
-    agent.m_Velocity = {ag->vel[0], ag->vel[1], ag->vel[2]};
+    const Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
+    agent.m_Velocity = {s.vel[0], 0, s.vel[2]};
+    if (!s.moved)
+        return;
     Transform& transform = agent.GetTransform();
-    transform.SetPosition(position);
-    agent.m_LastWritten = transform.Position();
+    // What is read back may differ from this by rounding, well inside the teleport tolerance.
+    agent.m_LastWritten = {s.pos[0], s.pos[1] - m_HeightOffset, s.pos[2]};
+    transform.SetPosition(agent.m_LastWritten);
     if (!agent.updateRotation)
         return;
-    float speedSq = agent.m_Velocity.x * agent.m_Velocity.x + agent.m_Velocity.z * agent.m_Velocity.z;
+    float speedSq = s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2];
     if (speedSq < 1e-4f)
         return;
-    Quaternion facing = glm::angleAxis(std::atan2(agent.m_Velocity.x, agent.m_Velocity.z), kVectorUp);
+    Quaternion facing = glm::angleAxis(std::atan2(s.vel[0], s.vel[2]), kVectorUp);
     Quaternion current = transform.Rotation();
     float angle = glm::degrees(glm::angle(glm::normalize(glm::inverse(current) * facing)));
+    if (angle < 0.01f)
+        return;
     float step = agent.m_AngularSpeed * deltaTime;
-    transform.SetRotation(angle <= step || angle < 1e-3f ? facing
-                                                         : glm::slerp(current, facing, step / angle));
+    transform.SetRotation(angle <= step ? facing : glm::slerp(current, facing, step / angle));
 }
 
 // ---- surfaces -------------------------------------------------------------------------------------

@@ -1,15 +1,22 @@
 #pragma once
-// Navigation of one world: a Recast navmesh of the scene's ground and a DetourCrowd that steers every
+// Navigation of one world: a Recast/Detour navmesh of the scene's ground and a crowd that steers every
 // enabled NavMeshAgent over it, keeping their bodies apart.
 //
 // The navmesh is built when a scene has been loaded (from its NavMeshGround and NavMeshObstacle
-// components) or on Build(). Each frame, after tweens and before LateUpdate, the crowd moves every agent
-// and writes its position (and, if the agent asks for it, its heading) back to its transform. Moving an
-// agent's transform from outside teleports the agent there (snapped to the navmesh).
+// components), when one of those comes or goes, or on Build(). Each frame, after tweens and before
+// LateUpdate, the crowd moves every agent and writes its position (and, if the agent asks for it, its
+// heading) back to its transform. Moving an agent's transform from outside teleports the agent there
+// (snapped to the navmesh).
 //
-// Paths are planned at once when a destination is set (no queue), so a whole army starts walking in the
-// frame it is sent. The crowd has a fixed capacity that doubles, and a largest agent radius that grows,
-// by rebuilding it with every agent in place.
+// Steering runs on a uniform grid of the agents' ground positions: each agent seeks the next corner of
+// its Detour path corridor (braking so that it stops on its destination), neighbours closer than their
+// separation reach push its wanted velocity apart, the acceleration limit takes the velocity towards the
+// wanted one, and after the move overlapping bodies are pushed apart and lose the speed that drove them
+// into each other. Every move goes through the agent's corridor, so nobody leaves the navmesh. Paths are
+// planned at once when a destination is set (no request queue), so a whole army starts walking in the
+// frame it is sent. DetourCrowd was measured for this role and was about twice too slow for a battle
+// of 2,000 (its neighbour search and velocity sampling dominate), so only the navmesh and the path
+// corridors of Detour are used.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +27,6 @@
 
 class dtNavMesh;
 class dtNavMeshQuery;
-class dtCrowd;
 
 namespace Engine {
 
@@ -36,19 +42,14 @@ struct NavMeshBuildSettings {
 };
 
 struct CrowdSettings {
-    int initialCapacity = 256;
-    /// Neighbours within this many radii steer an agent. DetourCrowd keeps only the first 32 found and
-    /// steers by the 6 nearest, so a wide range lets packed agents overlap and costs more.
-    float collisionQueryRadii = 3.0f;
-    float pathOptimizationRadii = 30.0f;
-    float separationWeight = 2.0f;
-    bool separation = true;
-    bool obstacleAvoidance = true;  // DetourCrowd's low-quality adaptive sampling
+    /// Neighbours steer apart once closer than this many times the sum of their radii.
+    float separationReach = 1.25f;
+    /// Strength of that push, as a fraction of the agent's top speed at full overlap; 0 turns it off.
+    float separationWeight = 0.5f;
+    /// Passes that push overlapping bodies apart after each move; 0 lets bodies overlap.
+    int contactIterations = 4;
     /// How far (horizontally) a destination or placement may lie from the navmesh and still be snapped.
     float snapDistance = 2.0f;
-    /// Passes that push overlapping bodies apart after the crowd's own steering. DetourCrowd alone lets
-    /// an army that presses on one spot squeeze bodies into each other; 0 leaves it at that.
-    int contactIterations = 4;
 };
 
 class NavigationSystem final : public WorldSystem {
@@ -63,25 +64,23 @@ public:
     /// enabled agent on it. False (and no navmesh) when there is no ground or the build fails (logged).
     bool Build();
     bool HasNavMesh() const { return m_NavMesh != nullptr; }
-
-    /// The navmesh point nearest to `point` within the snap distance, in `onMesh`. False when none.
-    bool SamplePosition(Vector3 point, Vector3& onMesh) const;
-
-    NavMeshBuildSettings& BuildSettings() { return m_BuildSettings; }
-    /// Changes apply to agents as they join or change; call Build() to apply them to all at once.
-    CrowdSettings& Crowd() { return m_CrowdSettings; }
-
-    /// Agents registered (enabled or not) and agents currently steered by the crowd.
-    std::size_t AgentCount() const { return m_Agents.size(); }
-    int CrowdAgentCount() const;
-    int CrowdCapacity() const { return m_Capacity; }
-
     /// Asks for a rebuild at the next navigation step (ground or obstacles came or went).
     void MarkDirty() { m_Dirty = true; }
+
+    /// The ground point (on the navmesh) nearest to `point` within the snap distance. False when none.
+    bool SamplePosition(Vector3 point, Vector3& onGround) const;
+
+    NavMeshBuildSettings& BuildSettings() { return m_BuildSettings; }
+    CrowdSettings& Crowd() { return m_CrowdSettings; }
+
+    /// Agents registered (enabled or not), and those the crowd steers now.
+    std::size_t AgentCount() const { return m_Agents.size(); }
+    int CrowdAgentCount() const { return m_SteeredCount; }
 
 private:
     friend class NavMeshAgent;
     struct Internals;
+    struct Steered;
 
     void Register(NavMeshAgent& agent);
     void Unregister(NavMeshAgent& agent);
@@ -90,14 +89,16 @@ private:
     void ResetPath(NavMeshAgent& agent);
 
     void DestroyNavMesh();
-    bool CreateCrowd(int capacity, float maxRadius);
-    void RebuildCrowd(int capacity, float maxRadius);
+    bool Snap(Vector3 point, float* onMesh, std::uint32_t* ref) const;
     bool AddToCrowd(NavMeshAgent& agent);
     void RemoveFromCrowd(NavMeshAgent& agent);
     void ApplyParameters(NavMeshAgent& agent);
     bool Plan(NavMeshAgent& agent, Vector3 destination);
+    void BuildGrid();
+    void Steer(float deltaTime);
+    void ResolveContacts();
+    void MoveBodies();
     void WriteBack(NavMeshAgent& agent, float deltaTime);
-    void SeparateBodies();
 
     World& m_World;
     NavMeshBuildSettings m_BuildSettings;
@@ -106,10 +107,7 @@ private:
     std::unique_ptr<Internals> m_Internals;
     dtNavMesh* m_NavMesh = nullptr;
     dtNavMeshQuery* m_Query = nullptr;
-    dtCrowd* m_Crowd = nullptr;
-    std::vector<NavMeshAgent*> m_CrowdSlots;  // crowd index -> agent
-    int m_Capacity = 0;
-    float m_CrowdMaxRadius = 0;
+    int m_SteeredCount = 0;
     float m_HeightOffset = 0;  // the navmesh's surface above the ground it was built from (voxel rounding)
     bool m_Dirty = false;
 };

@@ -146,7 +146,6 @@ TEST_F(NavigationTest, CrowdsWalkingIntoEachOtherKeepTheirBodiesApart) {
     Random::InitState(11);
     LoadGround({60, 60});
     NavigationSystem& navigation = world.GetSystem<NavigationSystem>();
-    navigation.Crowd().initialCapacity = 16;  // the crowd grows as the armies spawn
 
     std::vector<NavMeshAgent*> armies[2];
     for (int side = 0; side < 2; ++side)
@@ -158,7 +157,7 @@ TEST_F(NavigationTest, CrowdsWalkingIntoEachOtherKeepTheirBodiesApart) {
             agent.GetTransform().SetLocalScale(Vector3{big ? 0.6f : 0.3f});
             armies[side].push_back(&agent);
         }
-    ASSERT_GE(navigation.CrowdCapacity(), 400);
+    ASSERT_EQ(navigation.CrowdAgentCount(), 400);
 
     std::vector<int> targets[2];
     for (int side = 0; side < 2; ++side)
