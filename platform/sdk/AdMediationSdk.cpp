@@ -145,7 +145,9 @@ AdMediationBanner* AdMediationSdk::Banner(const std::string& adUnitId) {
 }
 
 const AdMediationBanner* AdMediationSdk::FindBanner(const std::string& adUnitId) const {
-    return const_cast<AdMediationSdk*>(this)->Banner(adUnitId);
+    auto it = std::find_if(m_Banners.begin(), m_Banners.end(),
+                           [&](const AdMediationBanner& banner) { return banner.adUnitId == adUnitId; });
+    return it == m_Banners.end() ? nullptr : &*it;
 }
 
 Rect AdMediationSdk::BannerRect(BannerPosition position) const {

@@ -115,6 +115,8 @@ public:
     void HideBanner(const std::string& adUnitId);
     /// The banner of `adUnitId`, or nullptr; valid until the next call that changes banners.
     const AdMediationBanner* FindBanner(const std::string& adUnitId) const;
+    /// Every banner created so far, in creation order (for the renderer).
+    const std::vector<AdMediationBanner>& Banners() const { return m_Banners; }
 
     // ---- interstitial and rewarded ads -------------------------------------------------------------
     /// Starts a load that ends in a loaded or load-failed notification. A unit that is loading already

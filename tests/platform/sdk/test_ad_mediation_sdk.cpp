@@ -290,6 +290,8 @@ TEST_F(AdMediationSdkTest, ATapOnAVisibleBannerClicksAndExpandsItForAWhile) {
     EXPECT_EQ(heard.Take(), std::vector<std::string>{"banner-loaded banner"});
     const AdMediationBanner* banner = sdk().FindBanner("banner");
     ASSERT_NE(banner, nullptr);
+    ASSERT_EQ(sdk().Banners().size(), 1u);
+    EXPECT_EQ(&sdk().Banners()[0], banner);
     // 320 x 50 dp at 420 dots per inch, centred on the bottom edge of the safe area.
     EXPECT_FLOAT_EQ(banner->screenRect.width, 320 * 420 / 160.0f);
     EXPECT_FLOAT_EQ(banner->screenRect.height, 50 * 420 / 160.0f);
