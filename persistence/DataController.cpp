@@ -48,9 +48,10 @@ void DataController::LoadData() {
     PlayerSecret fresh;
     try {
         PlayerSecret loaded = store.GetObject<PlayerSecret>(PLAYER_DATA_KEY, fresh);
-        // A key that is stored but reads as absent could not be decrypted or failed its digest.
-        bool unreadable = store.HasKey(PLAYER_DATA_KEY) && store.GetString(PLAYER_DATA_KEY, "").empty();
-        if (unreadable)
+        // Something is stored but reads as absent: it could not be decrypted or failed its digest.
+        auto* raw = dynamic_cast<IRawEntrySource*>(&store);
+        bool present = raw ? raw->GetRawEntry(PLAYER_DATA_KEY).has_value() : store.HasKey(PLAYER_DATA_KEY);
+        if (present && store.GetString(PLAYER_DATA_KEY, "").empty())
             KeepDamagedRecord("it cannot be decrypted");
         Pool::Set<PlayerSecret>(std::make_shared<PlayerSecret>(loaded));
     } catch (const std::exception& error) {

@@ -56,4 +56,10 @@ bool PrefsModule::HasKey(std::string_view key) {
     return PlayerPrefs::HasKey(key);
 }
 
+std::optional<std::string> PrefsModule::GetRawEntry(std::string_view key) {
+    if (!Engine::PlayerPrefs::HasKey(key))
+        return std::nullopt;
+    return Engine::PlayerPrefs::GetString(key, "");
+}
+
 }  // namespace Qarn

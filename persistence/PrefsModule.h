@@ -4,10 +4,11 @@
 
 #include "persistence/IDataService.h"
 #include "persistence/IJsonService.h"
+#include "persistence/IRawEntrySource.h"
 
 namespace Qarn {
 
-class PrefsModule : public IDataService {
+class PrefsModule : public IDataService, public IRawEntrySource {
 public:
     /// `jsonService` is not owned and must outlive the store.
     explicit PrefsModule(IJsonService& jsonService) : jsonService(jsonService) {}
@@ -29,6 +30,8 @@ public:
     void Save() override;
     void Load(std::function<void()> callback) override;
     bool HasKey(std::string_view key) override;
+    /// The entry as the preference store holds it (encrypted for the secure stores).
+    std::optional<std::string> GetRawEntry(std::string_view key) override;
 
     IJsonService& jsonService;
 };

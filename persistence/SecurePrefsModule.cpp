@@ -1,4 +1,5 @@
 #include "persistence/SecurePrefsModule.h"
+#include "platform/data/PlayerPrefs.h"
 
 #include "persistence/SecurityPrefs.h"
 
@@ -49,6 +50,13 @@ void SecurePrefsModule::Load(std::function<void()> /*callback*/) {}
 
 bool SecurePrefsModule::HasKey(std::string_view key) {
     return SecurityPrefs::HasKey(key);
+}
+
+std::optional<std::string> SecurePrefsModule::GetRawEntry(std::string_view key) {
+    std::string name = SecurityPrefs::StoredName(key);
+    if (!Engine::PlayerPrefs::HasKey(name))
+        return std::nullopt;
+    return Engine::PlayerPrefs::GetString(name, "");
 }
 
 }  // namespace Qarn

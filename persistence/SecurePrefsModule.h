@@ -5,10 +5,11 @@
 
 #include "persistence/IDataService.h"
 #include "persistence/IJsonService.h"
+#include "persistence/IRawEntrySource.h"
 
 namespace Qarn {
 
-class SecurePrefsModule : public IDataService {
+class SecurePrefsModule : public IDataService, public IRawEntrySource {
 public:
     /// `jsonService` is not owned and must outlive the store.
     explicit SecurePrefsModule(IJsonService& jsonService) : jsonService(jsonService) {}
@@ -30,6 +31,8 @@ public:
     void Save() override;
     void Load(std::function<void()> callback) override;
     bool HasKey(std::string_view key) override;
+    /// The entry as the preference store holds it (encrypted for the secure stores).
+    std::optional<std::string> GetRawEntry(std::string_view key) override;
 
     IJsonService& jsonService;
 };

@@ -1,4 +1,6 @@
 #include "persistence/SecurePrefsUtilModule.h"
+#include "platform/data/EncryptedPrefs.h"
+#include "platform/data/PlayerPrefs.h"
 
 #include "platform/data/EncryptedPrefs.h"
 #include "platform/data/PlayerPrefs.h"
@@ -56,6 +58,13 @@ void SecurePrefsUtilModule::Load(std::function<void()> /*callback*/) {}
 
 bool SecurePrefsUtilModule::HasKey(std::string_view key) {
     return Utility().HasKey(key);
+}
+
+std::optional<std::string> SecurePrefsUtilModule::GetRawEntry(std::string_view key) {
+    std::string name = Engine::EncryptedPrefs::Shared().StoredName(key);
+    if (!Engine::PlayerPrefs::HasKey(name))
+        return std::nullopt;
+    return Engine::PlayerPrefs::GetString(name, "");
 }
 
 }  // namespace Qarn

@@ -1,0 +1,135 @@
+// The player's progress across runs: saved on quit, read back by a new process on the same data
+// directory, and a damaged stored record kept aside instead of being overwritten.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "persistence/IDataService.h"
+#include "tests/services/controller/ServicesScene.h"
+
+using namespace ServicesTest;
+
+namespace {
+
+class ProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = FreshDataDir("progress"); }
+    void TearDown() override {
+        EndRun();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+// Runs `play` in a child process on `dir` and waits for it; the child leaves through the quit path.
+void PlayInChild(const std::filesystem::path& dir, const std::function<void(Engine::HeadlessHost&)>& play) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            BeginRun(dir);
+            Engine::HeadlessHost host;
+            BuildScene(host);
+            host.Frame();
+            play(host);
+            host.Quit();
+            Engine::PlayerPrefs::Close();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+TEST_F(ProgressTest, TheRecordSavedOnQuitIsReadBackByTheNextProcess) {
+    PlayInChild(dir, [](Engine::HeadlessHost&) {
+        auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+        record->level = 5;
+        record->money = 123;
+        record->currentUnitCount = 7;
+    });
+
+    BeginRun(dir);
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+    EXPECT_EQ(record->level, 5);
+    EXPECT_EQ(record->money, 123);
+    EXPECT_EQ(record->currentUnitCount, 7);
+    EXPECT_EQ(scene.data->playerData, record) << "the controller saves the very instance the game changes";
+    EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+}
+
+TEST_F(ProgressTest, AFirstLaunchStartsFromTheDefaultRecord) {
+    BeginRun(dir);
+    Engine::HeadlessHost host;
+    BuildScene(host);
+    host.Frame();
+    auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+    EXPECT_EQ(record->money, -1);
+    EXPECT_EQ(record->level, 0);
+    EXPECT_TRUE(record->isVibrate);
+}
+
+TEST_F(ProgressTest, ADamagedRecordIsKeptAsideAndTheGameStartsFromTheDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(Qarn::IDataService&)> damage;
+    };
+    const Case cases[] = {
+        {"text that is not JSON",
+         [](Qarn::IDataService& secure) { secure.SetString("PlayerData", "{\"level\": 3,"); }},
+        {"a stored entry that no longer decrypts",
+         [](Qarn::IDataService& secure) {
+             auto before = Engine::PlayerPrefs::Store().Keys();
+             secure.SetString("PlayerData", "{\"level\":3}");
+             for (const auto& key : Engine::PlayerPrefs::Store().Keys())
+                 if (std::find(before.begin(), before.end(), key) == before.end()) {
+                     std::string raw = Engine::PlayerPrefs::GetString(key, "");
+                     raw[raw.size() / 2] = raw[raw.size() / 2] == 'A' ? 'B' : 'A';
+                     Engine::PlayerPrefs::SetString(key, raw);
+                 }
+         }},
+    };
+    for (Engine::Role role : {Engine::Role::DevelopmentHost, Engine::Role::Device})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (role == Engine::Role::Device ? " on a device" : " in the host"));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            BeginRun(dir, role);
+            {
+                Engine::HeadlessHost host;
+                Scene scene = BuildScene(host);
+                c.damage(*scene.services->DataSecure());
+                scene.services->DataSecure()->Save();
+            }
+            EndRun();
+
+            BeginRun(dir, role);
+            Engine::HeadlessHost host;
+            Scene scene = BuildScene(host);
+            host.Frame();
+            std::string kept = scene.data->DamagedRecordKey();
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.rfind("PlayerData.damaged.", 0), 0u);
+            EXPECT_FALSE(Engine::PlayerPrefs::GetString(kept, "").empty());
+            EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 0);
+            bool reported = false;
+            for (const auto& entry : Engine::Log::Ring())
+                reported |=
+                    entry.type == Engine::LogType::Error && entry.message.find(kept) != std::string::npos;
+            EXPECT_TRUE(reported);
+
+            host.Quit();  // the default record is written now; the damaged text stays where it was kept
+            EXPECT_FALSE(Engine::PlayerPrefs::GetString(kept, "").empty());
+            EndRun();
+        }
+}
