@@ -28,9 +28,10 @@ public:
     /// The value read from `json` starting from T's defaults, or none.
     template <class T>
     std::optional<T> FromJson(std::string_view json) const {
-        T value{};
-        if (!FromJson(json, Engine::Json::ValueRef::Of(value)))
-            return std::nullopt;
+        // Built in place: the value is read where it will be returned.
+        std::optional<T> value(std::in_place);
+        if (!FromJson(json, Engine::Json::ValueRef::Of(*value)))
+            value.reset();
         return value;
     }
 };

@@ -313,9 +313,10 @@ std::string ToJson(const T& value) {
 /// The value read from `text` starting from T's defaults; none for an empty text or null.
 template <class T>
 std::optional<T> FromJson(std::string_view text) {
-    T value{};
-    if (!Deserialize(text, ValueRef::Of(value)))
-        return std::nullopt;
+    // Built in place: the value is read where it will be returned.
+    std::optional<T> value(std::in_place);
+    if (!Deserialize(text, ValueRef::Of(*value)))
+        value.reset();
     return value;
 }
 

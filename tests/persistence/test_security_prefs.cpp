@@ -17,6 +17,12 @@ namespace {
 using Engine::CryptoError;
 using Engine::PlayerPrefs;
 
+/// `value` followed by the digest of `digestOf` (the value itself for an honest entry).
+std::string Payload(std::string value, std::string_view digestOf) {
+    value += reference::Md5Hex(digestOf);
+    return value;
+}
+
 class SecurityPrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +63,7 @@ TEST_F(SecurityPrefsTest, EntriesDecodeWithTheReferenceComputation) {
 }
 
 TEST_F(SecurityPrefsTest, EntriesWrittenByHandInTheFormatAreRead) {
-    PlayerPrefs::SetString(shipped.StoredName("coins"), shipped.Encode("250" + reference::Md5Hex("250")));
+    PlayerPrefs::SetString(shipped.StoredName("coins"), shipped.Encode(Payload("250", "250")));
     EXPECT_EQ(SecurityPrefs::GetInt("coins", 0), 250);
     EXPECT_TRUE(SecurityPrefs::HasKey("coins"));
 }
@@ -169,7 +175,7 @@ TEST_F(SecurityPrefsTest, TamperedEntriesReadAsAbsentOrFailNeverAsTheValue) {
     EXPECT_EQ(ReadTampered("PlayerData"), Outcome::Absent);
     store(shipped.Encode(std::string(31, 'a')));
     EXPECT_EQ(ReadTampered("PlayerData"), Outcome::Absent);
-    store(shipped.Encode("1200" + reference::Md5Hex("1201")));
+    store(shipped.Encode(Payload("1200", "1201")));
     EXPECT_EQ(ReadTampered("PlayerData"), Outcome::Absent);
     EXPECT_GT(absent, 0);
     EXPECT_GT(errors, 0);
@@ -223,7 +229,7 @@ TEST_F(SecurityPrefsTest, SecurePrefsModuleBooleansFailClosedOnBadEntries) {
     EXPECT_FALSE(secure.GetBool("never", false));
     secure.SetBool("flag", false);
     EXPECT_FALSE(secure.GetBool("flag", true));
-    PlayerPrefs::SetString(shipped.StoredName("flag"), shipped.Encode("1" + reference::Md5Hex("0")));
+    PlayerPrefs::SetString(shipped.StoredName("flag"), shipped.Encode(Payload("1", "0")));
     EXPECT_TRUE(secure.GetBool("flag", true));
     EXPECT_FALSE(secure.GetBool("flag", false));
     // Its records are encrypted like any text.

@@ -73,7 +73,8 @@ constexpr const char* kOuterJson =
     R"("inner":{"name":"inner","scale":1.5},"numbers":[1,2],"table":{"x":1},"maybe":null,"link":null})";
 
 TEST(JsonRecord, WritesCompactMembersInDeclarationOrder) {
-    EXPECT_EQ(ToJson(Outer{}), kOuterJson);
+    const Outer defaults;
+    EXPECT_EQ(ToJson(defaults), kOuterJson);
     Outer changed;
     changed.maybe = 4;
     changed.link = std::make_shared<sample::Inner>();
@@ -185,7 +186,8 @@ TEST(JsonRecord, InspectShowsTheParsedDocument) {
 }
 
 TEST(JsonUtility, WritesTheSameFormPrettyOnRequestAndRejectsEmptyText) {
-    EXPECT_EQ(Engine::JsonUtility::ToJson(Outer{}), kOuterJson);
+    const Outer defaults;
+    EXPECT_EQ(Engine::JsonUtility::ToJson(defaults), kOuterJson);
     EXPECT_NE(Engine::JsonUtility::ToJson(sample::Narrow{}, true).find("\n    \"count\": 3"),
               std::string::npos);
     EXPECT_EQ(Engine::JsonUtility::FromJson<sample::Narrow>(R"({"count":8})").count, 8);
