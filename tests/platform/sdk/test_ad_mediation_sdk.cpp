@@ -1,5 +1,6 @@
 // The simulated ad-mediation SDK: start-up, loads by fill rate and error code, the full-screen overlay
 // and its close button, banners.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,19 +24,19 @@ struct Heard {
     void Listen(AdMediationSdk& sdk) {
         auto ad = [this](const char* what) {
             return [this, what](const std::string& id, const AdMediationAdInfo& info) {
-                lines.push_back(std::string(what) + " " + id +
-                                (info.revenue > 0 ? " " + std::to_string(info.revenue) : ""));
+                lines.push_back(info.revenue > 0 ? fmt::format("{} {} {:f}", what, id, info.revenue)
+                                                 : fmt::format("{} {}", what, id));
             };
         };
         auto error = [this](const char* what) {
             return [this, what](const std::string& id, const AdMediationErrorInfo& e) {
-                lines.push_back(std::string(what) + " " + id + " " + std::to_string(e.code));
+                lines.push_back(fmt::format("{} {} {}", what, id, e.code));
             };
         };
         auto display = [this](const char* what) {
             return
                 [this, what](const std::string& id, const AdMediationErrorInfo& e, const AdMediationAdInfo&) {
-                    lines.push_back(std::string(what) + " " + id + " " + std::to_string(e.code));
+                    lines.push_back(fmt::format("{} {} {}", what, id, e.code));
                 };
         };
         sdk.onSdkInitialized.Subscribe(
