@@ -37,8 +37,9 @@ bool AnalyticABTestModule::CheckDescription(const ABTestConfig& config) {
         if (IsBlank(groups[i])) {
             LogError("event name is empty:" + key);
             ok = false;
-        } else if (std::find(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(i), groups[i]) !=
-                   groups.begin() + static_cast<std::ptrdiff_t>(i)) {
+        }
+        if (std::find(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(i), groups[i]) !=
+            groups.begin() + static_cast<std::ptrdiff_t>(i)) {
             LogError("Duplicate event name:" + key);
             ok = false;
         }

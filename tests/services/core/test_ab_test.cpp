@@ -128,6 +128,8 @@ TEST_F(ABTest, DescriptionErrorsLeaveTheTestOutInTheDevelopmentHost) {
         {Described("taken", {"A"}, {1}), {"AB Duplicate key name"}},
         {Described("t", {"A", " "}, {1, 1}), {"AB event name is empty:t"}},
         {Described("t", {"A", "A"}, {1, 1}), {"AB Duplicate event name:t"}},
+        {Described("t", {"", ""}, {1, 1}),
+         {"AB event name is empty:t", "AB event name is empty:t", "AB Duplicate event name:t"}},
         {Described("t", {"A", "B"}, {1}), {"AB Event array and ratio array are not same size:t"}},
         {Described("t", {"A"}, {0, 1}), {"AB Event array and ratio array are not same size:t"}},
         {Described("t", {"A", "B"}, {0, 0}), {"AB Sum ratio = 0:t"}},
