@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThreadDispatcher.h"
 #include "platform/core/Settings.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/sdk/AdMediationSdk.h"
@@ -418,6 +420,21 @@ TEST_F(ApplovinModuleTest, ModulesSharingTheSdkHearOnlyTheirOwnAdUnits) {
     EXPECT_FALSE(other.IsLoaded(AdsEnum::INTERSTITIAL));
     EXPECT_EQ(Logged("InterstitialAd_OnAdLoaded"), 1);
     EXPECT_EQ(Logged("Reload full ad after failed to load:1"), 1) << "only the other module retries";
+}
+
+TEST_F(ApplovinModuleTest, BeforeTheMainThreadIsKnownNotificationsAndAnswersWaitForThePump) {
+    InitAndWait();
+    // Another thread claims to be the main one, so that this thread's hand-overs are queued.
+    std::thread([] { Engine::MainThreadDispatcher::SetMainThread(); }).join();
+    Answers answers;
+    module.Load(AdsEnum::INTERSTITIAL, answers.Callback());
+    RunSeconds(1.1);
+    EXPECT_FALSE(module.IsLoaded(AdsEnum::INTERSTITIAL)) << "the loaded notification waits in the queue";
+    Engine::MainThreadDispatcher::SetMainThread();
+    Engine::MainThreadDispatcher::Pump();
+    EXPECT_TRUE(module.IsLoaded(AdsEnum::INTERSTITIAL));
+    ASSERT_EQ(answers.got.size(), 1u) << "answered at once once on the main thread";
+    EXPECT_TRUE(Same(answers.got[0], AdsEventArgs::DONE));
 }
 
 TEST(AdsConfigJson, TheConfigurationRecordsReadFromTheirAssetForm) {
