@@ -57,7 +57,6 @@ public:
     /// Sends one standard event (kept until the SDK is initialised).
     void SendEvent(const AttributionEvent& event);
 
-    const JsonLinesSink& Sink() const { return m_Sink; }
     /// The type's name as the SDK writes it: "Ad View", "Achievement", "Purchase".
     static const char* EventTypeName(AttributionEventType type);
 

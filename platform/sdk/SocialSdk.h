@@ -44,8 +44,6 @@ public:
     void LogAppEvent(const std::string& eventName, std::optional<float> valueToSum,
                      const SdkParameters* parameters);
 
-    const JsonLinesSink& Sink() const { return m_Sink; }
-
 private:
     void Complete();
 
