@@ -1,7 +1,7 @@
 #include "persistence/SecurePrefsModule.h"
-#include "platform/data/PlayerPrefs.h"
 
 #include "persistence/SecurityPrefs.h"
+#include "platform/data/PlayerPrefs.h"
 
 namespace Qarn {
 

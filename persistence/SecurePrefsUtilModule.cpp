@@ -1,6 +1,4 @@
 #include "persistence/SecurePrefsUtilModule.h"
-#include "platform/data/EncryptedPrefs.h"
-#include "platform/data/PlayerPrefs.h"
 
 #include "platform/data/EncryptedPrefs.h"
 #include "platform/data/PlayerPrefs.h"
