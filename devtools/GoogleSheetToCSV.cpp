@@ -76,14 +76,6 @@ bool IsAbsoluteAddress(std::string_view url) {
     return false;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
 }  // namespace
 
 // ---- addresses ------------------------------------------------------------------------------------
@@ -176,74 +168,125 @@ std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text
 
 std::vector<std::string_view> GoogleSheetToCSV::SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
-    // A comma splits when the quotes after it, to the end of the line, are even in number.
-    const char* data = line.data();
-    const std::size_t size = line.size();
-    std::size_t quotesAfter = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = data[i];
-        if (c == '"') {
-            --quotesAfter;
-        } else if (c == ',' && (quotesAfter & 1) == 0) {
-            fields.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    fields.push_back(line.substr(start));
+    SplitFieldsInto(line, fields);
     return fields;
 }
 
-std::string GoogleSheetToCSV::CleanReturnInCsvTexts(std::string_view text) {
-    std::string merged;
-    merged.reserve(text.size());
-    bool anyQuote = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-            merged += '\'';
-            ++i;
-            continue;
+void GoogleSheetToCSV::SplitFieldsInto(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    // A comma splits when the quotes after it, to the end of the line, are even in number.
+    std::size_t quotesAfter = 0;
+    for (const char* q = begin;
+         (q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)))); ++q)
+        ++quotesAfter;
+    const char* start = begin;
+    if (quotesAfter == 0) {
+        for (const char* c = begin;
+             (c = static_cast<const char*>(std::memchr(c, ',', static_cast<std::size_t>(end - c))));
+             start = ++c)
+            fields.emplace_back(start, static_cast<std::size_t>(c - start));
+    } else {
+        for (const char* c = begin; c != end; ++c) {
+            if (*c == '"') {
+                --quotesAfter;
+            } else if (*c == ',' && (quotesAfter & 1) == 0) {
+                fields.emplace_back(start, static_cast<std::size_t>(c - start));
+                start = c + 1;
+            }
         }
-        anyQuote = anyQuote || text[i] == '"';
-        merged += text[i];
     }
-    if (!anyQuote)
-        return merged;
+    fields.emplace_back(start, static_cast<std::size_t>(end - start));
+}
 
+std::string GoogleSheetToCSV::CleanReturnInCsvTexts(std::string_view text) {
+    // One pass does both steps: a doubled quote is read first as the apostrophe it becomes, and the
+    // quotes that remain flip the inside-quotes flag. Text without quotes is copied in whole runs.
     std::string result;
-    result.reserve(merged.size() + merged.size() / 16);
+    result.reserve(text.size() + text.size() / 32);
+    const char* c = text.data();
+    const char* const end = c + text.size();
     bool inside = false;
-    for (char c : merged) {
-        if (c == '"') {
-            inside = !inside;
-        } else if (inside && c == '\n') {
-            result += "<br>";
-        } else if (inside && c == ',') {
-            result += "<c>";
+    while (c != end) {
+        if (!inside) {
+            const char* quote =
+                static_cast<const char*>(std::memchr(c, '"', static_cast<std::size_t>(end - c)));
+            if (!quote) {
+                result.append(c, static_cast<std::size_t>(end - c));
+                break;
+            }
+            result.append(c, static_cast<std::size_t>(quote - c));
+            c = quote;
         } else {
-            result += c;
+            const char* run = c;
+            while (c != end && *c != '"' && *c != '\n' && *c != ',')
+                ++c;
+            result.append(run, static_cast<std::size_t>(c - run));
+            if (c == end)
+                break;
+            if (*c != '"') {
+                result += *c == '\n' ? "<br>" : "<c>";
+                ++c;
+                continue;
+            }
+        }
+        // At a quote.
+        if (c + 1 != end && c[1] == '"') {
+            result += '\'';
+            c += 2;
+        } else {
+            inside = !inside;
+            ++c;
         }
     }
     return result;
 }
 
 std::string GoogleSheetToCSV::DecodeSpecialCharsFromCSV(std::string_view value) {
-    std::size_t first = value.find_first_not_of(TRIM_CHARS[0]);
-    if (first == std::string_view::npos)
-        return {};
-    std::size_t last = value.find_last_not_of(TRIM_CHARS[0]);
-    value = value.substr(first, last - first + 1);
+    const char trim = TRIM_CHARS[0];
+    std::size_t first = 0;
+    std::size_t last = value.size();
+    while (first < last && value[first] == trim)
+        ++first;
+    while (last > first && value[last - 1] == trim)
+        --last;
+    value = value.substr(first, last - first);
     // Most cells hold none of the marks: copy them as they are.
-    if (value.find_first_of("\\<") == std::string_view::npos)
+    bool marked = false;
+    for (char c : value)
+        if (c == '\\' || c == '<') {
+            marked = true;
+            break;
+        }
+    if (!marked)
         return std::string(value);
 
+    std::string unescaped;
+    if (value.find('\\') != std::string_view::npos) {
+        unescaped.reserve(value.size());
+        for (char c : value)
+            if (c != '\\')
+                unescaped += c;
+        value = unescaped;
+    }
+    // "<br>" and "<c>" cannot overlap, and neither replacement can form the other, so one pass gives
+    // what replacing every "<br>" and then every "<c>" gives.
     std::string result;
     result.reserve(value.size());
-    for (char c : value)
-        if (c != '\\')
-            result += c;
-    ReplaceAll(result, "<br>", "\n");
-    ReplaceAll(result, "<c>", ",");
+    std::size_t done = 0;
+    for (std::size_t at = value.find('<'); at != std::string_view::npos; at = value.find('<', at)) {
+        if (value.compare(at, 4, "<br>") == 0) {
+            result.append(value, done, at - done).push_back('\n');
+            done = at += 4;
+        } else if (value.compare(at, 3, "<c>") == 0) {
+            result.append(value, done, at - done).push_back(',');
+            done = at += 3;
+        } else {
+            ++at;
+        }
+    }
+    result.append(value, done);
     return result;
 }
 

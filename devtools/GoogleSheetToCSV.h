@@ -69,6 +69,8 @@ public:
     static std::vector<std::string_view> SplitLines(std::string_view text);
     /// `line` cut at every comma that SPLIT_RE matches. Always at least one field.
     static std::vector<std::string_view> SplitFields(std::string_view line);
+    /// SplitFields into `fields` (cleared first), reusing its storage.
+    static void SplitFieldsInto(std::string_view line, std::vector<std::string_view>& fields);
 
     // ---- download -------------------------------------------------------------------------------
     /// Downloads and parses the sheet a document address names. Either callback may be none.

@@ -142,6 +142,30 @@ TEST(CsvParse, ScannersSplitExactlyAsTheExpressions) {
     }
 }
 
+// The decoding steps done one after another over the whole text, as the parser's contract states them.
+std::string DecodeStepByStep(std::string value) {
+    while (!value.empty() && value.front() == '"')
+        value.erase(0, 1);
+    while (!value.empty() && value.back() == '"')
+        value.pop_back();
+    std::erase(value, '\\');
+    for (auto [from, to] : {std::pair<std::string, std::string>{"<br>", "\n"}, {"<c>", ","}})
+        for (std::size_t at = 0; (at = value.find(from, at)) != std::string::npos; at += to.size())
+            value.replace(at, from.size(), to);
+    return value;
+}
+
+TEST(CsvParse, DecodingInOnePassMatchesTheStepsInOrder) {
+    std::mt19937 random(99);
+    const std::string alphabet = "<br>c\\\"x";
+    for (int round = 0; round < 5000; ++round) {
+        std::string value;
+        for (int i = static_cast<int>(random() % 16); i > 0; --i)
+            value += alphabet[random() % alphabet.size()];
+        ASSERT_EQ(GoogleSheetToCSV::DecodeSpecialCharsFromCSV(value), DecodeStepByStep(value)) << value;
+    }
+}
+
 // ---- download ---------------------------------------------------------------------------------------
 
 struct SheetServer : ::testing::Test {
@@ -164,6 +188,9 @@ struct SheetServer : ::testing::Test {
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
+        // stop() is ignored until the server runs, so TearDown could otherwise wait forever.
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Engine::Settings::Set(GoogleSheetToCSV::kDocumentBaseSetting,
                               "http://127.0.0.1:" + std::to_string(port) + "/spreadsheets/d/");
     }
