@@ -147,22 +147,30 @@ std::string GoogleSheetToCSV::TestDocumentUrl() {
 
 std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    const std::size_t size = text.size();
-    while (i < size) {
-        char c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        lines.push_back(text.substr(start, i - start));
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    auto find = [end](const char* from, char c) {
+        const char* at = static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+        return at ? at : end;
+    };
+    // The next "\n" and "\r" are kept, so each byte is searched at most once for each.
+    const char* start = begin;
+    const char* nextFeed = find(begin, '\n');
+    const char* nextReturn = find(begin, '\r');
+    while (true) {
+        const char* cut = std::min(nextFeed, nextReturn);
+        if (cut == end)
+            break;
+        lines.emplace_back(start, static_cast<std::size_t>(cut - start));
         // "\r\n" and "\n\r" are one break each; a lone "\r" or "\n" is one too.
-        char pair = c == '\r' ? '\n' : '\r';
-        i += (i + 1 < size && text[i + 1] == pair) ? 2 : 1;
-        start = i;
+        const char pair = *cut == '\r' ? '\n' : '\r';
+        start = cut + ((cut + 1 != end && cut[1] == pair) ? 2 : 1);
+        if (nextFeed < start)
+            nextFeed = find(start, '\n');
+        if (nextReturn < start)
+            nextReturn = find(start, '\r');
     }
-    lines.push_back(text.substr(start));
+    lines.emplace_back(start, static_cast<std::size_t>(end - start));
     return lines;
 }
 
