@@ -17,6 +17,7 @@
 #include "platform/data/Culture.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/LogViewer.h"
+#include "platform/world/EventSystem.h"
 
 namespace QarnModules {
 
@@ -114,9 +115,9 @@ void CheatCode::SetCheatCodeState(ShowCheatCodeState cheatCodeState) {
     }
 }
 
-void CheatCode::ToggleEventSystem(bool /*toggle*/) {
-    // UNFINISHED: the UI event system of platform/world does not exist yet; once it does, this enables
-    // or disables the scene's one dispatcher.
+void CheatCode::ToggleEventSystem(bool toggle) {
+    if (Engine::EventSystem* events = GetWorld().FindSystem<Engine::EventSystem>())
+        events->SetEnabled(toggle);
 }
 
 // ---- life cycle -----------------------------------------------------------------------------------

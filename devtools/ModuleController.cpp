@@ -6,16 +6,17 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/data/PlayerPrefs.h"
 
 namespace QarnModules {
 
-void ModuleController::StoreLogEnabled(bool /*enabled*/) {
-    // UNFINISHED: waits for the engine's preference store facade (platform/data/PlayerPrefs.h).
+void ModuleController::StoreLogEnabled(bool enabled) {
+    Engine::PlayerPrefs::SetInt(LOG_ENABLED_KEY, enabled ? 1 : 0);
+    Engine::PlayerPrefs::Save();
 }
 
 bool ModuleController::IsLogEnabledStored() {
-    // UNFINISHED: waits for the engine's preference store facade (platform/data/PlayerPrefs.h).
-    return false;
+    return Engine::PlayerPrefs::GetInt(LOG_ENABLED_KEY, 0) == 1;
 }
 
 void ModuleController::Awake() {

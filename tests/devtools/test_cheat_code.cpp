@@ -10,9 +10,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
+#include "platform/data/PlayerPrefs.h"
 #include "platform/gui/LogViewer.h"
 #include "platform/gui/RecordingGuiBackend.h"
 #include "platform/headless/HeadlessHost.h"
+#include "platform/world/EventSystem.h"
 
 namespace {
 
@@ -39,8 +41,12 @@ struct PanelFixture : ::testing::Test {
     QarnModules::ShowFPS* fps = nullptr;
     Engine::LogViewer* viewer = nullptr;
 
-    void SetUp() override { Engine::Log::SetConsoleEnabled(false); }
+    void SetUp() override {
+        Engine::Log::SetConsoleEnabled(false);
+        Engine::PlayerPrefs::UseInMemory();
+    }
     void TearDown() override {
+        Engine::PlayerPrefs::UseInMemory();
         Engine::Application::SetRole(Engine::Role::Device);
         Engine::Settings::Clear();
         Engine::Log::SetFilter(Engine::LogType::Log);
@@ -187,6 +193,17 @@ TEST_F(PanelFixture, AccessCodeComesFromItsSetting) {
     gui.TypeText({300, 100}, "abc123456");
     host.Frame();
     EXPECT_EQ(panel->showCheatCodeState(), ShowCheatCodeState::ShowCheatCode);
+}
+
+TEST_F(PanelFixture, UiEventSystemIsOffWhileThePanelIsOpen) {
+    Engine::EventSystem& events = host.GetWorld().GetSystem<Engine::EventSystem>();
+    Build(Engine::Role::DevelopmentHost);
+    Taps(3);
+    EXPECT_FALSE(events.Enabled());
+    Taps(3);  // reopening while open leaves it off
+    EXPECT_FALSE(events.Enabled());
+    Press("Close");
+    EXPECT_TRUE(events.Enabled());
 }
 
 // ---- registration -----------------------------------------------------------------------------------
@@ -343,7 +360,21 @@ TEST_F(PanelFixture, ShowReporterShowsTheLogViewerAndHidesThePanel) {
     EXPECT_EQ(panel->showCheatCodeState(), ShowCheatCodeState::Hide);
 }
 
-TEST_F(PanelFixture, ToggleDebugLogFlipsTheFilter) {
+TEST_F(PanelFixture, StoredLogSwitchLetsADeviceLogEverythingUntilToggled) {
+    Engine::PlayerPrefs::SetInt(ModuleController::LOG_ENABLED_KEY, 1);
+    Build(Engine::Role::Device);
+    EXPECT_EQ(Engine::Log::Filter(), Engine::LogType::Log);
+    Taps(8);
+    gui.TypeText({300, 100}, "qxt740958");
+    host.Frame();
+    host.Frame();
+    Press("Toggle Debug Log");
+    EXPECT_EQ(Engine::Log::Filter(), Engine::LogType::Warning);
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt(ModuleController::LOG_ENABLED_KEY, -1), 0);
+    EXPECT_NE(panel->GetCheatCodeParam("Debug Log: disabled"), nullptr);
+}
+
+TEST_F(PanelFixture, ToggleDebugLogFlipsTheFilterAndStoresTheSwitch) {
     Build(Engine::Role::Device);
     EXPECT_EQ(Engine::Log::Filter(), Engine::LogType::Warning);
     Taps(8);
@@ -352,6 +383,7 @@ TEST_F(PanelFixture, ToggleDebugLogFlipsTheFilter) {
     host.Frame();
     Press("Toggle Debug Log");
     EXPECT_EQ(Engine::Log::Filter(), Engine::LogType::Log);
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt(ModuleController::LOG_ENABLED_KEY, -1), 1);
     host.Frame();
     Press("Debug Log: enabled");
     EXPECT_EQ(Engine::Log::Filter(), Engine::LogType::Warning);
