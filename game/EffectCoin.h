@@ -1,0 +1,37 @@
+#pragma once
+// A rising popup: it shows itself, rises 200 units in local y over one second, hides and reports
+// completion. The game controller shows the rating word with one; the effect spawner shows a coin where
+// an enemy fell with copies of one. On a screen-space canvas local y grows upwards, so it rises.
+
+#include <functional>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Tween.h"
+
+namespace Engine {
+class Text;
+class Image;
+}  // namespace Engine
+
+namespace ArmyBattle {
+
+class EffectCoin final : public Engine::Component {
+public:
+    Engine::Text* labelText = nullptr;   // set in the scene or template; the popup's text
+    Engine::Image* coinImage = nullptr;  // set in the scene or template; may be none
+    std::function<void()> onComplete;    // called when a rise ends; may be empty
+    Engine::TweenHandle moveTween;       // the current rise
+
+    /// Runs one rise from the start position; a rise already running is killed without completing.
+    void ShowEffect();
+    /// Puts the popup back at its start position.
+    void ResetPosition();
+    /// The start of every rise, fixed by the first one; (0, 0, 0) until then.
+    Engine::Vector3 OriginalPosition() const { return m_OriginalPosition; }
+
+private:
+    Engine::Vector3 m_OriginalPosition{0, 0, 0};
+};
+
+}  // namespace ArmyBattle

@@ -1,0 +1,416 @@
+#include "game/GameController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "frame/EventList.h"
+#include "frame/Pool.h"
+#include "game/CharacterMelee.h"
+#include "game/Confetti.h"
+#include "game/EffectCoin.h"
+#include "game/EffectController.h"
+#include "game/StrengthBar.h"
+#include "game/ValueConfig.h"
+#include "persistence/PlayerSecret.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/Tween.h"
+#include "platform/core/World.h"
+#include "platform/world/Button.h"
+#include "platform/world/Widget.h"
+#include "services/ServicesController.h"
+#include "services/ads/IAdsService.h"
+
+namespace ArmyBattle {
+
+const std::array<std::string, 5> GameController::handStrengthText = {"Oops!", "Good", "Great", "Awesome",
+                                                                     "Perfect"};
+
+namespace {
+// Displayed levels 1 to 50 also get a numbered event of their own.
+constexpr std::int32_t kNumberedLevelEvents = 50;
+constexpr float kFightDelaySeconds = 1.0f;
+constexpr float kCelebrateDelaySeconds = 0.5f;
+constexpr float kRowSpacing = 0.5f;
+
+void SetShown(Engine::GameObject* object, bool shown) {
+    if (object)
+        object->SetActive(shown);
+}
+
+void Erase(GameController::UnitList& list, const CharacterMelee* unit) {
+    auto it = std::find_if(list.begin(), list.end(),
+                           [unit](const Engine::Ref<CharacterMelee>& entry) { return entry.Raw() == unit; });
+    if (it != list.end())
+        list.erase(it);
+}
+}  // namespace
+
+// ---- creation ---------------------------------------------------------------------------------------
+
+void GameController::Awake() {
+    playerSecret = Qarn::Pool::Get<Qarn::PlayerSecret>();
+    servicesController = Engine::FindObjectOfType<Qarn::ServicesController>(true);
+    effectController = Engine::FindObjectOfType<EffectController>(true);
+
+    if (playerSecret->money < 0)
+        playerSecret->money = valueConfig->StartGold;
+    if (playerSecret->currentUnitCount == 0)
+        playerSecret->currentUnitCount = valueConfig->StartNumberAlly;
+
+    buttonFight->onClick.AddListener([this] { OnClickFight(); });
+    buttonBuy->onClick.AddListener([this] { OnClickBuyUnit(); });
+    buttonShowAdsX3->onClick.AddListener([this] { OnClickShowAdsX3(); });
+    buttonShowAdsBuyUnit->onClick.AddListener([this] { OnClickShowAdsBuyUnit(); });
+    buttonReplayFight->onClick.AddListener([this] { OnClickReplayFight(); });
+    gameOverButonNext->onClick.AddListener([this] { OnClickGameOverNext(); });
+
+    Engine::Tween::Scale(buttonFight->GetTransform(), {1.2f, 1.2f, 1.2f}, 0.5f)
+        .SetLoops(-1, Engine::LoopType::Yoyo);
+}
+
+void GameController::Start() {
+    SetShown(&effectStrengthBar->GetGameObject(), false);
+    SetShown(groupUnitCount, false);
+    DestroyAllRemainingUnit();
+    UpdateUnitCountText();
+    UpdatePriceText();
+    UpdateMoneyText();
+    InitLevel(playerSecret->level);
+}
+
+bool GameController::IsActive() {
+    return GetGameObject().ActiveInHierarchy();
+}
+
+// ---- economy ----------------------------------------------------------------------------------------
+
+std::int32_t GameController::CurrentPrice() const {
+    return 30 + 40 * (playerSecret->currentUnitCount - valueConfig->StartNumberAlly);
+}
+
+void GameController::RefreshBuyButtons() {
+    std::int32_t price = CurrentPrice();
+    SetShown(&buttonShowAdsBuyUnit->GetGameObject(), playerSecret->money < price);
+    buttonBuy->interactable = playerSecret->money >= price;
+}
+
+void GameController::AddMoney(std::int32_t money) {
+    playerSecret->money += money;
+    textCurrentMoney->text = std::to_string(playerSecret->money);
+}
+
+void GameController::AddTempMoney(std::int32_t money) {
+    currentLevelMoney += money;
+    textCurrentLevelMoney->text = std::to_string(currentLevelMoney);
+    Engine::Transform& transform = textCurrentLevelMoney->GetTransform();
+    Engine::Tween::KillAll(transform);
+    transform.SetLocalScale({1.4f, 1.4f, 1.4f});
+    Engine::Tween::Scale(transform, {1, 1, 1}, 0.2f);
+}
+
+void GameController::UpdateUnitCountText() {
+    textUnitCount->text = "Ally: " + std::to_string(listAlly.size());
+    textEnemyCount->text = "Enemy: " + std::to_string(listEnemy.size());
+}
+
+void GameController::UpdateMoneyText() {
+    textCurrentMoney->text = std::to_string(playerSecret->money);
+}
+
+void GameController::UpdatePriceText() {
+    textBuyCost->text = std::to_string(CurrentPrice());
+}
+
+void GameController::PushEvent(std::string_view eventName, float value, std::string_view key,
+                               std::int32_t number) {
+    if (!servicesController)
+        return;
+    Qarn::AnalyticParamsPtr param;
+    if (!key.empty())
+        param = std::make_shared<Qarn::AnalyticParams>(Qarn::AnalyticParams{{std::string(key), number}});
+    servicesController->PushEvent(eventName, value, std::move(param));
+}
+
+// ---- states -----------------------------------------------------------------------------------------
+
+void GameController::SetState(GameState gameState) {
+    currentGameState = gameState;
+    OnStateChange();
+}
+
+void GameController::OnStateChange() {
+    bool init = currentGameState == GameState::Init || currentGameState == GameState::PrepareToFight;
+    bool fighting = currentGameState == GameState::Fighting;
+    bool over = currentGameState == GameState::GameOver;
+    SetShown(groupInit, init);
+    SetShown(groupFighting, fighting);
+    SetShown(groupGameOver, over);
+    if (Engine::Transform* coinDisplay = textCurrentMoney->GetTransform().Parent())
+        SetShown(&coinDisplay->GetGameObject(), !fighting);
+    SetShown(&textCurrentLevelMoney->GetGameObject(), fighting || over);
+}
+
+// ---- level set-up -----------------------------------------------------------------------------------
+
+void GameController::InitLevel(std::int32_t level) {
+    SetState(GameState::Init);
+    confetti->isShowingConfetti = false;
+    textLevel->text = "Level " + std::to_string(level + 1);
+    strengthBar->isActive = true;
+    currentLevelMoney = 0;
+    AddTempMoney(0);
+    DestroyAllRemainingUnit();
+    CreateSavedUnitFromData();
+    CreateEnemyLevel(level);
+    RefreshBuyButtons();
+    PushEvent("play_level", static_cast<float>(level + 1), "level", level + 1);
+    if (level < kNumberedLevelEvents)
+        PushEvent("play_level_" + std::to_string(level + 1), 1);
+}
+
+void GameController::DestroyAllRemainingUnit() {
+    // Removal waits for the end of the frame; switched off now, the old units neither walk, touch nor
+    // fight among the new ones meanwhile.
+    for (CharacterMelee* unit : Engine::FindObjectsOfType<CharacterMelee>(true)) {
+        unit->isFighting = false;
+        unit->GetGameObject().SetActive(false);
+        Engine::Destroy(unit->GetGameObject());
+    }
+    listUnit.clear();
+    listAlly.clear();
+    listEnemy.clear();
+}
+
+void GameController::CreateSavedUnitFromData() {
+    for (std::int32_t i = 0; i < playerSecret->currentUnitCount; ++i)
+        AddCharacterUnit(true);
+}
+
+void GameController::CreateEnemyLevel(std::int32_t level) {
+    std::int32_t count = valueConfig->StartNumberEnemy + level * valueConfig->EnemyEachLevel;
+    for (std::int32_t i = 0; i < count; ++i)
+        AddCharacterUnit(false);
+}
+
+void GameController::AddCharacterUnit(bool isAlly) {
+    Engine::GameObject& copy = unitTemplate.Instantiate();
+    auto* unit = copy.GetComponent<CharacterMelee>();
+    Engine::Transform& transform = copy.GetTransform();
+    transform.SetParent(isAlly ? allyGroup : enemyGroup[0], true);
+    transform.SetLocalRotation(Engine::kQuaternionIdentity);
+    unit->isEnemy = !isAlly;
+    (isAlly ? listAlly : listEnemy).emplace_back(unit);
+    ResetUnitPosition(isAlly);
+    listUnit.emplace_back(unit);
+    UpdateUnitCountText();
+    UpdatePriceText();
+}
+
+// Lays a side out in blocks: the player's army in one, enemies in one block up to 20, two up to 30 and
+// three beyond. Unit i goes to block i mod g as that block's unit k = i / g, in a grid of c columns
+// along +x and rows 0.5 apart along +z (player) or -z (enemies). Every tenth unit of a block after the
+// first ten is big.
+void GameController::ResetUnitPosition(bool isAlly) {
+    UnitList& list = isAlly ? listAlly : listEnemy;
+    const int n = static_cast<int>(list.size());
+    if (n == 0)
+        return;
+    int blocks = 1;
+    if (!isAlly)
+        blocks = n <= 20 ? 1 : n <= 30 ? 2 : 3;
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n / blocks))));
+    const float rowSign = isAlly ? 1.0f : -1.0f;
+    for (int i = 0; i < n; ++i) {
+        CharacterMelee* unit = list[static_cast<std::size_t>(i)].Get();
+        if (!unit)
+            continue;
+        const int k = i / blocks;
+        Engine::Transform& transform = unit->GetTransform();
+        if (!isAlly) {
+            Engine::Transform* block = enemyGroup[static_cast<std::size_t>(i % blocks)];
+            if (transform.Parent() != block)
+                transform.SetParent(block, true);
+            transform.SetLocalRotation(Engine::kQuaternionIdentity);
+        }
+        transform.SetLocalPosition({kRowSpacing * static_cast<float>(k % columns), 0,
+                                    kRowSpacing * rowSign * static_cast<float>(k / columns)});
+        unit->SetIsBigUnit(k >= 10 && k % 10 == 0);
+    }
+    for (const auto& entry : list)
+        if (CharacterMelee* unit = entry.Get())
+            unit->SetIdle();
+}
+
+// ---- buttons ----------------------------------------------------------------------------------------
+
+void GameController::OnClickBuyUnit() {
+    std::int32_t price = CurrentPrice();
+    if (playerSecret->money < price)
+        return;
+    playerSecret->money -= price;
+    UpdateMoneyText();
+    playerSecret->currentUnitCount += 1;
+    AddCharacterUnit(true);
+    RefreshBuyButtons();
+    PushEvent("click_buy_unit", 1);
+}
+
+void GameController::OnClickFight() {
+    SetState(GameState::PrepareToFight);
+    SetShown(&buttonBuy->GetGameObject(), false);
+    SetShown(&buttonFight->GetGameObject(), false);
+    strengthBar->isActive = false;
+    float q = 1.0f - strengthBar->percentage();
+
+    Engine::Text* label = effectStrengthBar->labelText;
+    label->fontSize = 100;
+    const std::string* word = &handStrengthText[4];
+    if (q < 0.4f)
+        word = &handStrengthText[0];
+    else if (q < 0.6f)
+        word = &handStrengthText[1];
+    else if (q < 0.8f)
+        word = &handStrengthText[2];
+    else if (q < 0.9f)
+        word = &handStrengthText[3];
+    else
+        label->fontSize = 150;
+    label->text = *word;
+    effectStrengthBar->ShowEffect();
+
+    OnPrepareToStartFight();
+    Invoke("OnFightStart", kFightDelaySeconds, [this] { OnFightStart(); });
+    PushEvent("click_fight", 1);
+    PushEvent("strength_bar_value", q);
+}
+
+void GameController::OnPrepareToStartFight() {
+    for (const auto& entry : listUnit)
+        if (CharacterMelee* unit = entry.Get())
+            unit->PrepareFight();
+}
+
+void GameController::OnFightStart() {
+    SetState(GameState::Fighting);
+    SetShown(&buttonBuy->GetGameObject(), true);
+    SetShown(&buttonFight->GetGameObject(), true);
+    AddAllUnitEvent();
+    float p = strengthBar->percentage();
+    // Releasing can kill nobody (no contact has been counted yet), so the list stays as it is.
+    for (const auto& entry : listUnit)
+        if (CharacterMelee* unit = entry.Get())
+            unit->StartFight(p, damageMultiplier);
+}
+
+void GameController::AddAllUnitEvent() {
+    for (const auto& entry : listUnit) {
+        CharacterMelee* unit = entry.Get();
+        if (!unit)
+            continue;
+        unit->gameController = this;
+        Engine::Ref<CharacterMelee> handle(unit);
+        unit->onDead = [this, handle] {
+            if (CharacterMelee* dead = handle.Get())
+                OnUnitDead(*dead);
+        };
+    }
+}
+
+void GameController::OnUnitDead(CharacterMelee& unit) {
+    Erase(listUnit, &unit);
+    if (unit.isEnemy) {
+        AddTempMoney(valueConfig->KillGold);
+        Erase(listEnemy, &unit);
+        if (effectController)
+            effectController->StartEffectCoin(unit.screenPosition());
+    } else {
+        Erase(listAlly, &unit);
+    }
+    UpdateUnitCountText();
+    if (listEnemy.empty())
+        GameOver(true);
+    else if (listAlly.empty())
+        GameOver(false);
+}
+
+void GameController::GameOver(bool isWin) {
+    SetState(GameState::GameOver);
+    if (isWin) {
+        playerSecret->level += 1;
+        confetti->StartEffect();
+    }
+    Invoke("CelebrateEveryone", kCelebrateDelaySeconds, [this] { CelebrateEveryone(); });
+    SetShown(gameOverWin, isWin);
+    SetShown(gameOverLost, !isWin);
+    SetShown(&buttonShowAdsX3->GetGameObject(), true);
+    Engine::Transform& banner = (isWin ? gameOverWin : gameOverLost)->GetTransform();
+    Engine::Tween::KillAll(banner);
+    banner.SetLocalScale({1, 1, 1});
+    Engine::Tween::Scale(banner, {1.5f, 1.5f, 1.5f}, 0.5f);
+}
+
+void GameController::CelebrateEveryone() {
+    for (const auto& entry : listUnit)
+        if (CharacterMelee* unit = entry.Get())
+            unit->Celebrate();
+}
+
+void GameController::OnClickGameOverNext() {
+    if (servicesController)
+        servicesController->ShowFullAdsWithTime(fullAdsDelayTime, nullptr, nullptr);
+    AddMoney(currentLevelMoney);
+    InitLevel(playerSecret->level);
+    confetti->isShowingConfetti = false;
+}
+
+void GameController::OnClickReplayFight() {
+    InitLevel(playerSecret->level);
+    PushEvent("replay_level", 1, "level", playerSecret->level + 1);
+}
+
+void GameController::OnClickShowAdsX3() {
+    if (!servicesController)
+        return;
+    Engine::Ref<GameController> self(this);
+    servicesController->ShowRewardAds(
+        [self] {
+            GameController* controller = self.Get();
+            if (!controller)
+                return;
+            SetShown(&controller->buttonShowAdsX3->GetGameObject(), false);
+            controller->AddTempMoney(2 * controller->currentLevelMoney);
+            controller->PushEvent("show_reward_ads_x3_money", 1);
+        },
+        nullptr);
+}
+
+void GameController::OnClickShowAdsBuyUnit() {
+    if (!servicesController)
+        return;
+    Engine::Ref<GameController> self(this);
+    servicesController->ShowRewardAds(
+        [self] {
+            GameController* controller = self.Get();
+            if (!controller)
+                return;
+            SetShown(&controller->buttonShowAdsBuyUnit->GetGameObject(), false);
+            controller->AddCharacterUnit(true);
+            controller->PushEvent("show_reward_ads_buy_unit", 1);
+        },
+        nullptr);
+}
+
+// ---- bus ------------------------------------------------------------------------------------------
+
+void GameController::OnEventRaise(std::string_view gameEvent, const Qarn::EventParam&) {
+    if (gameEvent != Qarn::EventList::Service::INIT_AD_DONE || !servicesController)
+        return;
+    if (Qarn::IAdsService* ads = servicesController->Ads()) {
+        ads->Load(Qarn::AdsEnum::BANNER_BOTTOM, nullptr);
+        ads->Show(Qarn::AdsEnum::BANNER_BOTTOM, nullptr);
+    }
+}
+
+}  // namespace ArmyBattle

@@ -1,0 +1,154 @@
+#pragma once
+// Runs the battle game: sets each level up from the player's progress record, spawns both armies from
+// one unit template and lays them out in blocks, sells soldiers, rates the frozen strength meter when
+// the fight button is pressed, releases the armies a second later, collects the kill rewards into the
+// level's purse, decides the outcome and pays the purse when the player moves on. Rewarded ads triple
+// the purse or grant a free soldier; an interstitial is asked for between levels; the bottom banner is
+// shown once the ad service is ready. Every analytics event goes through the services facade.
+//
+// One per game scene, placed below the event bus (which delivers its events). Its creation step needs
+// the progress record already in the data pool and the services controller and effect spawner in the
+// scene. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/EventInterfaces.h"
+#include "game/GameState.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Template.h"
+
+namespace Engine {
+class GameObject;
+class Transform;
+class Button;
+class Text;
+}  // namespace Engine
+
+namespace Qarn {
+struct PlayerSecret;
+class ServicesController;
+}  // namespace Qarn
+
+namespace ArmyBattle {
+
+class ValueConfig;
+class StrengthBar;
+class EffectCoin;
+class Confetti;
+class EffectController;
+class CharacterMelee;
+
+class GameController final : public Engine::Component, public Qarn::IEventListener {
+public:
+    using GameState = ArmyBattle::GameState;
+    using UnitList = std::vector<Engine::Ref<CharacterMelee>>;
+
+    /// The rating words, from the worst meter position to the best.
+    static const std::array<std::string, 5> handStrengthText;
+
+    // ---- set in the scene (every one must be provided) ---------------------------------------------
+    ValueConfig* valueConfig = nullptr;
+    Engine::GameObject* groupInit = nullptr;       // shown while a level is set up and the armies wait
+    Engine::GameObject* groupFighting = nullptr;   // shown during the fight
+    Engine::GameObject* groupGameOver = nullptr;   // the result screen
+    Engine::GameObject* groupUnitCount = nullptr;  // the two army count texts; hidden from the first frame
+    StrengthBar* strengthBar = nullptr;
+    EffectCoin* effectStrengthBar = nullptr;  // the rating popup
+    Confetti* confetti = nullptr;
+    Engine::Transform* allyGroup = nullptr;      // parent of every player soldier
+    std::vector<Engine::Transform*> enemyGroup;  // parents of the enemy blocks; 3 entries used
+    Engine::Button* buttonFight = nullptr;
+    Engine::Button* buttonBuy = nullptr;
+    Engine::Button* buttonReplayFight = nullptr;
+    Engine::Button* buttonShowAdsX3 = nullptr;
+    Engine::Button* buttonShowAdsBuyUnit = nullptr;
+    Engine::Text* textBuyCost = nullptr;
+    Engine::Text* textCurrentMoney = nullptr;  // its parent object is the coin display
+    Engine::Text* textCurrentLevelMoney = nullptr;
+    Engine::Text* textUnitCount = nullptr;
+    Engine::Text* textEnemyCount = nullptr;
+    Engine::Text* textLevel = nullptr;
+    Engine::GameObject* gameOverWin = nullptr;
+    Engine::GameObject* gameOverLost = nullptr;
+    Engine::Button* gameOverButonNext = nullptr;
+    Engine::Template unitTemplate;  // every unit of both armies is a copy; it must carry a CharacterMelee
+
+    // ---- state ---------------------------------------------------------------------------------------
+    GameState currentGameState = GameState::Init;
+    UnitList listUnit;                                 // every living unit of both armies, in spawn order
+    UnitList listAlly;                                 // living player units, in spawn order
+    UnitList listEnemy;                                // living enemy units, in spawn order
+    std::shared_ptr<Qarn::PlayerSecret> playerSecret;  // the pooled record, changed in place
+    Qarn::ServicesController* servicesController = nullptr;  // found at creation; may be none
+    EffectController* effectController = nullptr;            // found at creation; may be none
+    float fullAdsDelayTime = 30;                             // minimum real seconds between two interstitials
+    float damageMultiplier = 0.1f;       // damage per frame of contact before the strength factor
+    std::int32_t currentLevelMoney = 0;  // the level's purse, not yet paid
+
+    /// Price of the next soldier: 30 + 40 * (owned - StartNumberAlly), without lower bound.
+    std::int32_t CurrentPrice() const;
+
+    /// Sets zero-based `level` up: new armies, empty purse, meter moving, "play_level" events.
+    void InitLevel(std::int32_t level);
+    /// Stores the state, then applies its visibility.
+    void SetState(GameState gameState);
+    /// Applies the visibility of `currentGameState`.
+    void OnStateChange();
+    /// Ends the fight: banners, level advance and confetti on a win, celebration half a second later.
+    void GameOver(bool isWin);
+    /// Adds to the player's coins (may be negative) and refreshes the coin text.
+    void AddMoney(std::int32_t money);
+    /// Adds to the purse, refreshes the purse text and pops it.
+    void AddTempMoney(std::int32_t money);
+    /// Spawns one unit of that side and lays the side out again.
+    void AddCharacterUnit(bool isAlly);
+    /// Lays one side out in blocks (see the .cpp); every unit of the side goes idle.
+    void ResetUnitPosition(bool isAlly);
+    /// Destroys every unit in the scene (the dead and any free soldier included); empties the lists.
+    void DestroyAllRemainingUnit();
+    /// Spawns the soldiers the player owns.
+    void CreateSavedUnitFromData();
+    /// Spawns StartNumberEnemy + level * EnemyEachLevel enemies.
+    void CreateEnemyLevel(std::int32_t level);
+
+    void OnClickFight();
+    void OnClickBuyUnit();
+    void OnClickGameOverNext();
+    /// Every unit plays its preparation.
+    void OnPrepareToStartFight();
+    /// Releases both armies with the frozen meter position.
+    void OnFightStart();
+    /// Binds every unit to this controller and to the death handler.
+    void AddAllUnitEvent();
+    void UpdateUnitCountText();
+    void UpdateMoneyText();
+    void UpdatePriceText();
+
+    // ---- bus listener ----------------------------------------------------------------------------
+    /// Shows the bottom banner on "Service.INIT_AD_DONE"; ignores every other event.
+    void OnEventRaise(std::string_view gameEvent, const Qarn::EventParam& param) override;
+    /// True while the controller's own object is active.
+    bool IsActive() override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void OnClickShowAdsX3();
+    void OnClickShowAdsBuyUnit();
+    void OnClickReplayFight();
+    void CelebrateEveryone();
+    void OnUnitDead(CharacterMelee& unit);
+    void RefreshBuyButtons();
+    void PushEvent(std::string_view eventName, float value, std::string_view key = {},
+                   std::int32_t number = 0);
+};
+
+}  // namespace ArmyBattle

@@ -1,0 +1,155 @@
+#include "game/HeadlessBot.h"
+
+#include <fmt/format.h>
+
+#include "game/EffectCoin.h"
+#include "game/GameController.h"
+#include "game/StrengthBar.h"
+#include "persistence/PlayerSecret.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/World.h"
+#include "platform/headless/HeadlessHost.h"
+#include "platform/sdk/FullScreenAdOverlay.h"
+#include "platform/world/Button.h"
+#include "platform/world/Widget.h"
+
+namespace ArmyBattle {
+
+namespace {
+// The bot waits up to one sweep of the meter (about a second) before it taps the fight button.
+constexpr int kLongestFightDelayFrames = 60;
+
+bool Shown(const Engine::Component& component) {
+    return component.GetGameObject().ActiveInHierarchy();
+}
+}  // namespace
+
+std::string FormatBotLine(const BotLevelReport& report) {
+    return fmt::format("Level {}: army {} vs {}, {}, {}, purse {}, coins {}", report.level, report.allies,
+                       report.enemies, report.rating, report.win ? "win" : "loss", report.purse,
+                       report.coins);
+}
+
+HeadlessBot::HeadlessBot(Engine::HeadlessHost& host, const GameScene& scene) : m_Host(host), m_Scene(scene) {}
+
+// A full-screen ad blocks the game until it is closed; the bot closes it as soon as the close button
+// shows (a rewarded ad only once it has played to its end, so the reward is earned).
+void HeadlessBot::CloseFinishedAd() {
+    auto* overlay = m_Host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>();
+    if (!overlay || overlay->IsClosed())
+        return;
+    const Engine::FullScreenAdState& state = overlay->State();
+    if (!state.canClose)
+        return;
+    if (state.kind == Engine::FullScreenAdKind::Rewarded && !state.playedToEnd)
+        return;
+    const Engine::Rect& close = state.closeButton;
+    m_Host.Tap(Engine::FullScreenAdOverlay::CanvasToScreen(
+        {close.x + close.width * 0.5f, close.y + close.height * 0.5f}));
+}
+
+bool HeadlessBot::WaitFor(const std::function<bool()>& condition) {
+    for (int frame = 0; frame < maxFramesPerStep; ++frame) {
+        if (condition())
+            return true;
+        if (m_Host.HasQuit() || Engine::Application::IsQuitRequested())
+            return false;
+        CloseFinishedAd();
+        if (!m_Host.Frame())
+            return false;
+    }
+    return condition();
+}
+
+bool HeadlessBot::Tap(const Engine::Button& button) {
+    if (m_Host.HasQuit() || Engine::Application::IsQuitRequested())
+        return false;
+    m_Host.Tap(button.ScreenCenter());
+    return !m_Host.HasQuit();
+}
+
+std::optional<BotLevelReport> HeadlessBot::PlayLevel() {
+    GameController& game = *m_Scene.gameController;
+    auto ready = [&] {
+        return game.currentGameState == GameState::Init && Shown(*game.buttonFight) &&
+               !m_Host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>();
+    };
+    if (!WaitFor(ready))
+        return std::nullopt;
+
+    // Buy while the coins allow; every purchase raises the price, so this ends.
+    while (Shown(*game.buttonBuy) && game.buttonBuy->interactable &&
+           game.playerSecret->money >= game.CurrentPrice()) {
+        std::int32_t before = game.playerSecret->money;
+        if (!Tap(*game.buttonBuy))
+            return std::nullopt;
+        if (game.playerSecret->money == before)
+            break;  // the tap did not reach the button; do not spin on it
+    }
+
+    BotLevelReport report;
+    report.level = game.playerSecret->level + 1;
+    int delay = Engine::Random::Range(0, kLongestFightDelayFrames);
+    for (int frame = 0; frame < delay; ++frame)
+        if (!m_Host.Frame())
+            return std::nullopt;
+    report.allies = static_cast<int>(game.listAlly.size());
+    report.enemies = static_cast<int>(game.listEnemy.size());
+    if (!Tap(*game.buttonFight) || !WaitFor([&] { return game.currentGameState != GameState::Init; }))
+        return std::nullopt;
+    report.rating = game.effectStrengthBar->labelText->text;
+
+    if (!WaitFor([&] { return game.currentGameState == GameState::GameOver; }))
+        return std::nullopt;
+    report.win = game.gameOverWin->ActiveInHierarchy();
+
+    if (Shown(*game.buttonShowAdsX3)) {
+        if (!Tap(*game.buttonShowAdsX3))
+            return std::nullopt;
+        // Granted, skipped or closed early: in every case the game goes on once no ad covers it.
+        WaitFor([&] {
+            return !Shown(*game.buttonShowAdsX3) ||
+                   !m_Host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>();
+        });
+    }
+    report.purse = game.currentLevelMoney;
+    if (!WaitFor([&] { return !m_Host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>(); }) ||
+        !Tap(*game.gameOverButonNext))
+        return std::nullopt;
+    if (!WaitFor([&] { return game.currentGameState == GameState::Init; }))
+        return std::nullopt;
+    report.coins = game.playerSecret->money;
+    return report;
+}
+
+int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out) {
+    HeadlessBot bot(host, scene);
+    int exitCode = 0;
+    for (int played = 0; played < levels; ++played) {
+        std::optional<BotLevelReport> report = bot.PlayLevel();
+        if (!report) {
+            if (!Engine::Application::IsQuitRequested()) {
+                std::fprintf(out, "The bot got stuck on level %d.\n",
+                             scene.gameController->playerSecret->level + 1);
+                exitCode = 1;
+            }
+            break;
+        }
+        std::fprintf(out, "%s\n", FormatBotLine(*report).c_str());
+        std::fflush(out);
+    }
+    if (!host.HasQuit())
+        host.Quit();
+    return exitCode;
+}
+
+int RunHeadlessFrames(Engine::HeadlessHost& host, int frames) {
+    int ran = host.RunFrames(frames);
+    if (!host.HasQuit())
+        host.Quit();
+    return ran;
+}
+
+}  // namespace ArmyBattle

@@ -1,0 +1,72 @@
+#pragma once
+// The headless bot: plays levels of a loaded game scene through the screen, as a player would. It taps
+// the buttons' screen centres (buying soldiers while it can, the fight button at a moment of the
+// meter's sweep it picks at random, the rewarded tripling whenever it is offered, then Next) and
+// closes full-screen ads with their close button. It prints one line per level.
+//
+//   Engine::HeadlessHost host;
+//   ArmyBattle::GameScene scene;
+//   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene({.configDir = dir}); });
+//   return ArmyBattle::RunHeadlessBot(host, scene, levels);
+//
+// Random choices come from the engine's generator, so a run is the same for the same seed.
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/GameScene.h"
+
+namespace Engine {
+class HeadlessHost;
+class Button;
+}  // namespace Engine
+
+namespace ArmyBattle {
+
+/// One played level as the bot reports it.
+struct BotLevelReport {
+    int level = 0;   // displayed (one-based) level that was fought
+    int allies = 0;  // army sizes when the fight began
+    int enemies = 0;
+    std::string rating;  // the rating word of the meter
+    bool win = false;
+    int purse = 0;  // the level's purse when Next was pressed (after any tripling)
+    int coins = 0;  // the player's coins after Next paid the purse
+};
+
+/// "Level 3: army 12 vs 10, Great, win, purse 300, coins 420".
+std::string FormatBotLine(const BotLevelReport& report);
+
+class HeadlessBot {
+public:
+    /// Plays in `host`'s world, whose scene `scene` describes. Neither is owned.
+    HeadlessBot(Engine::HeadlessHost& host, const GameScene& scene);
+
+    /// Plays one level from its set-up to the press of Next. None when the game did not answer within
+    /// the frame budget (a stuck screen) or the application quit meanwhile.
+    std::optional<BotLevelReport> PlayLevel();
+
+    /// Frames one level may take, set-up to Next (default: five minutes of game time).
+    int maxFramesPerStep = 60 * 300;
+
+private:
+    bool Tap(const Engine::Button& button);
+    bool WaitFor(const std::function<bool()>& condition);
+    void CloseFinishedAd();
+
+    Engine::HeadlessHost& m_Host;
+    GameScene m_Scene;
+};
+
+/// Plays `levels` levels, printing one line each to `out`, then leaves through the quit path (which
+/// saves the player's progress). Returns the process exit code: 0, or 1 when a level got stuck.
+int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out = stdout);
+
+/// Runs the loaded scene for `frames` frames (fewer if it quits), then leaves through the quit path.
+/// Returns the frames run.
+int RunHeadlessFrames(Engine::HeadlessHost& host, int frames);
+
+}  // namespace ArmyBattle

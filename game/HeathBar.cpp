@@ -1,0 +1,31 @@
+#include "game/HeathBar.h"
+
+#include "platform/core/Transform.h"
+
+namespace ArmyBattle {
+
+void HeathBar::Awake() {
+    Engine::Transform& transform = GetTransform();
+    m_InitPosition = transform.LocalPosition();
+    m_InitScale = transform.LocalScale();
+    m_InitRotation = transform.EulerAngles();
+    m_InitRotationQuaternion = transform.Rotation();
+}
+
+void HeathBar::SetPercentage(float percentage) {
+    m_Percentage = percentage;
+    Apply();
+}
+
+void HeathBar::Update() {
+    GetTransform().SetRotation(m_InitRotationQuaternion);
+    Apply();
+}
+
+void HeathBar::Apply() {
+    Engine::Transform& transform = GetTransform();
+    transform.SetLocalPosition({(1 - m_Percentage) * 1.5f, m_InitPosition.y, m_InitPosition.z});
+    transform.SetLocalScale({m_InitScale.x * m_Percentage, m_InitScale.y, m_InitScale.z});
+}
+
+}  // namespace ArmyBattle
