@@ -1,15 +1,23 @@
-// armybattle: chooses the host and the role from the command line, prepares the data directory and
-// the log, and runs the game scene until it quits.
+// armybattle: chooses the host and the role from the command line, prepares the data directory, the
+// log, the culture and the preference store, loads the configuration assets, and runs the game scene
+// until it leaves through the quit path.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "game/GameScene.h"
+#include "game/HeadlessBot.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Settings.h"
+#include "platform/data/Culture.h"
+#include "platform/data/PlayerPrefs.h"
 #include "platform/headless/HeadlessHost.h"
+#include "services/ServicesConfig.h"
 
 namespace {
 
@@ -31,16 +39,41 @@ bool PrepareDataDir(const std::filesystem::path& dir) {
     return true;
 }
 
-int RunHeadless(const App::CommandLineOptions& options) {
-    if (options.bot) {
-        std::fprintf(stderr, "The headless bot is not available yet.\n");
-        return 3;
+// The assets next to an installed program, else the source tree's.
+std::filesystem::path FindConfigDir(const std::filesystem::path& requested, const char* argv0) {
+    if (!requested.empty())
+        return requested;
+    std::error_code error;
+    auto self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        self = std::filesystem::absolute(argv0);
+    auto besideProgram = self.parent_path() / "assets";
+    if (std::filesystem::exists(besideProgram / Qarn::SERVICES_CONFIG_FILE))
+        return besideProgram;
+    return ARMYBATTLE_ASSETS_DIR;
+}
+
+// Reads both configuration assets; a file that does not parse or lacks a member stops start-up here.
+std::optional<ArmyBattle::GameSceneOptions> LoadSceneOptions(const std::filesystem::path& configDir) {
+    ArmyBattle::GameSceneOptions options;
+    options.configDir = configDir;
+    try {
+        options.servicesConfig = Qarn::LoadServicesConfig(configDir / Qarn::SERVICES_CONFIG_FILE);
+        options.tuning = ArmyBattle::LoadGameTuning(configDir / ArmyBattle::GAME_TUNING_FILE);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Cannot start: %s\n", error.what());
+        return std::nullopt;
     }
+    return options;
+}
+
+int RunHeadless(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
     Engine::HeadlessHost host;
-    host.LoadScene([] {});
-    int frames = options.frames.value_or(0);
-    int ran = host.RunFrames(frames);
-    host.Quit();
+    ArmyBattle::GameScene scene;
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    if (options.bot)
+        return ArmyBattle::RunHeadlessBot(host, scene, options.levels);
+    int ran = ArmyBattle::RunHeadlessFrames(host, options.frames.value_or(600));
     std::printf("Ran %d frames headless.\n", ran);
     return Engine::Application::ExitCode();
 }
@@ -60,16 +93,41 @@ int main(int argc, char** argv) {
                                                                 : Engine::RuntimePlatform::Android);
     if (options->seed)
         Engine::Random::InitState(*options->seed);
+    if (!options->culture.empty() && !Engine::Culture::Find(options->culture)) {
+        std::fprintf(stderr, "Unknown culture '%s'\n", options->culture.c_str());
+        return 2;
+    }
+    Engine::Culture::InitFromEnvironment(options->culture);
     if (!PrepareDataDir(options->dataDir))
         return 1;
+
+    auto sceneOptions = LoadSceneOptions(FindConfigDir(options->configDir, argv[0]));
+    if (!sceneOptions)
+        return 2;
+
+    auto store = Engine::PlayerPrefs::Open(options->dataDir);
+    if (!store) {
+        std::fprintf(stderr, "Cannot open the saved game: %s\n", store.error.c_str());
+        return 1;
+    }
 
     std::signal(SIGINT, RequestQuit);
     std::signal(SIGTERM, RequestQuit);
 
-    if (options->headless)
-        return RunHeadless(*options);
-    std::fprintf(stderr,
-                 "The desktop window is not available yet. Run headless instead:\n"
-                 "  armybattle --headless --frames 600\n");
-    return 3;
+    int result = 0;
+    if (options->headless) {
+        result = RunHeadless(*options, *sceneOptions);
+    } else {
+        std::fprintf(stderr,
+                     "The desktop window is not available yet. Run headless instead:\n"
+                     "  armybattle --headless --bot --levels 3\n");
+        result = 3;
+    }
+    // An app that stops on an error leaves what was stored as it was.
+    if (Engine::Application::ExitCode() != 0)
+        Engine::PlayerPrefs::CloseWithoutSaving();
+    else
+        Engine::PlayerPrefs::Close();
+    Engine::Log::CloseFile();
+    return result != 0 ? result : Engine::Application::ExitCode();
 }

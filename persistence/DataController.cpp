@@ -8,6 +8,7 @@
 #include "persistence/IDataProvider.h"
 #include "persistence/IDataService.h"
 #include "persistence/IRawEntrySource.h"
+#include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/PlayerPrefs.h"
@@ -93,6 +94,9 @@ void DataController::OnApplicationPause(bool paused) {
 }
 
 void DataController::OnApplicationQuit() {
+    // Stopping on an error must leave the stored progress as it was.
+    if (Engine::Application::ExitCode() != 0)
+        return;
     if (dataService)
         SaveData();
 }

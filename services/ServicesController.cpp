@@ -15,7 +15,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadDispatcher.h"
 #include "platform/core/Screen.h"
-#include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "services/AnalyticABTestModule.h"
@@ -39,9 +38,6 @@
 namespace Qarn {
 
 namespace {
-// The shipped time server; a deployment may point elsewhere with the setting or the stored "ServerUrl".
-constexpr std::string_view kDefaultTimeServerUrl = "https://time.qarn.games/helper/get_time_utc";
-
 void SafeInvoke(const std::function<void()>& action) {
     if (action)
         action();
@@ -426,8 +422,7 @@ void ServicesController::BehaviourAwake() {
     Init();
     InitServices();
 
-    std::string defaultUrl = Engine::Settings::GetString(TIME_SERVER_URL_SETTING, kDefaultTimeServerUrl);
-    m_TimeServer->SetServerURL(m_DataSecure->GetString(SERVER_URL_KEY, defaultUrl));
+    m_TimeServer->SetServerURL(m_DataSecure->GetString(SERVER_URL_KEY, TimeServerModule::DefaultRequestUrl()));
     m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
     Engine::Ref<ServicesController> self(this);
     m_TimeServer->RequestTimeAuto(60, [self](bool result) {
@@ -456,6 +451,11 @@ void ServicesController::BehaviourPauseApp(bool isPaused) {
 }
 
 void ServicesController::BehaviourQuitApp() {
+    // Stopping on an error (a broken A/B description on a device) must leave the stored data as it was.
+    if (Engine::Application::ExitCode() != 0) {
+        Engine::Log::Warning("Quitting on an error: the service record and the stores are not saved");
+        return;
+    }
     SaveData();
 }
 

@@ -51,8 +51,6 @@ public:
     static constexpr std::string_view SERVICE_DATA_KEY = "ServiceData";
     static constexpr std::string_view SERVICE_FIRST_TIME = "ServiceFirstTime";
     static constexpr std::string_view SERVER_URL_KEY = "ServerUrl";
-    /// The setting that names the time server's address when "ServerUrl" holds none.
-    static constexpr std::string_view TIME_SERVER_URL_SETTING = "time_server.url";
 
     explicit ServicesController(ServicesConfig config = {});
     ~ServicesController() override;

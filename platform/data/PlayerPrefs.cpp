@@ -17,6 +17,10 @@ void PlayerPrefs::UseInMemory() {
     Store().Close();
 }
 
+void PlayerPrefs::CloseWithoutSaving() {
+    Store().CloseWithoutSaving();
+}
+
 void PlayerPrefs::Close() {
     Store().Close();
 }

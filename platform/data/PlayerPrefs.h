@@ -20,6 +20,8 @@ public:
     static void UseInMemory();
     /// Saves and closes the file; the store is then empty and in memory.
     static void Close();
+    /// Closes without committing the changes since the last Save.
+    static void CloseWithoutSaving();
     /// The store behind the facade; the same object for the whole process.
     static PreferenceStore& Store();
 

@@ -303,6 +303,10 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
 void PreferenceStore::Close() {
     if (m_Database)
         Save();
+    CloseWithoutSaving();
+}
+
+void PreferenceStore::CloseWithoutSaving() {
     m_Database.reset();
     ClearMemory();
     m_Path.clear();

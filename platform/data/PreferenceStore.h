@@ -55,6 +55,9 @@ public:
     PrefsOpenResult Open(const std::filesystem::path& dataDir);
     /// Saves and closes the file and lock; the store is then empty and in memory.
     void Close();
+    /// Closes the file and lock without committing what changed since the last Save (an app that stops
+    /// on an error leaves the stored data as it was).
+    void CloseWithoutSaving();
     /// True while a file backs the store.
     bool IsPersistent() const { return m_Database != nullptr; }
     /// The open file, empty when in memory.

@@ -280,3 +280,21 @@ TEST_F(DeviceAdsTest, NoRewardedAdAndNoFallbackSkipsAtOnce) {
         logged |= entry.message == "Show reward ads";
     EXPECT_TRUE(logged);
 }
+
+TEST_F(ServicesControllerTest, ABrokenABTestOnADeviceStopsTheAppWithoutTouchingSavedData) {
+    BeginRun(dir, Engine::Role::Device);
+    Qarn::ServicesConfig config;
+    Qarn::ABTestConfig broken;
+    broken.KeyName = "ab_broken";
+    broken.IsActive = true;
+    broken.ListEventsAB = {"a", "b"};
+    broken.ListRandomRatio = {100};  // one weight for two groups
+    config.abTestConfigs.push_back(broken);
+    Engine::HeadlessHost host;
+    BuildScene(host, config);
+    EXPECT_TRUE(Engine::Application::IsQuitRequested());
+    EXPECT_NE(Engine::Application::ExitCode(), 0);
+
+    EXPECT_FALSE(host.Frame()) << "the host leaves through the quit path";
+    EXPECT_TRUE(KeysOnDisk(dir).empty()) << "nothing reached the store's file";
+}
