@@ -122,33 +122,59 @@ void PhysicsSystem::FindOverlaps() {
             m_CellItems[fill[m_BodyCell[i]]++] = static_cast<std::uint32_t>(i);
     }
 
-    // Bodies are in slot order, so collecting each body's higher-index partners in order keeps the
-    // pair list sorted by key without a global sort.
-    for (std::size_t i = 0; i < m_Bodies.size(); ++i) {
-        const Body& a = m_Bodies[i];
-        std::uint32_t cell0 = m_BodyCell[i];
-        std::uint32_t cx = cell0 % columns;
-        std::uint32_t cz = cell0 / columns;
-        m_Neighbours.clear();
-        for (std::uint32_t z = cz > 0 ? cz - 1 : 0; z <= std::min(rows - 1, cz + 1); ++z)
-            for (std::uint32_t x = cx > 0 ? cx - 1 : 0; x <= std::min(columns - 1, cx + 1); ++x) {
-                std::uint32_t c = z * columns + x;
-                for (std::uint32_t k = m_CellStart[c]; k < m_CellStart[c + 1]; ++k) {
-                    std::uint32_t j = m_CellItems[k];
-                    if (j <= i)
-                        continue;
-                    const Body& b = m_Bodies[j];
-                    float dx = a.x - b.x;
-                    float dz = a.z - b.z;
-                    float reach = a.radius + b.radius;
-                    if (dx * dx + dz * dz < reach * reach && a.object != b.object)
-                        m_Neighbours.push_back(j);
-                }
+    // A copy of the bodies in cell order, so that the search below reads memory in sequence; the cells
+    // of one row of the 3 × 3 neighbourhood are adjacent in it.
+    m_Sorted.resize(m_Bodies.size());
+    for (std::size_t k = 0; k < m_CellItems.size(); ++k)
+        m_Sorted[k] = m_Bodies[m_CellItems[k]];
+
+    // Each pair is tested once: a cell against itself and against the four cells ahead of it.
+    m_Pairs.clear();
+    auto test = [this](const Body& a, const Body& b) {
+        float dx = a.x - b.x;
+        float dz = a.z - b.z;
+        float reach = a.radius + b.radius;
+        if (dx * dx + dz * dz < reach * reach && a.object != b.object)
+            m_Pairs.push_back(a.slot < b.slot ? PairKey(a.slot, b.slot) : PairKey(b.slot, a.slot));
+    };
+    for (std::uint32_t cz = 0; cz < rows; ++cz)
+        for (std::uint32_t cx = 0; cx < columns; ++cx) {
+            std::uint32_t c = cz * columns + cx;
+            std::uint32_t begin = m_CellStart[c], end = m_CellStart[c + 1];
+            if (begin == end)
+                continue;
+            for (std::uint32_t k = begin; k < end; ++k)
+                for (std::uint32_t m = k + 1; m < end; ++m)
+                    test(m_Sorted[k], m_Sorted[m]);
+            // Ahead: the rest of this row, then three cells of the next row.
+            if (cx + 1 < columns)
+                for (std::uint32_t k = begin; k < end; ++k)
+                    for (std::uint32_t m = m_CellStart[c + 1]; m < m_CellStart[c + 2]; ++m)
+                        test(m_Sorted[k], m_Sorted[m]);
+            if (cz + 1 < rows) {
+                std::uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = std::min(columns - 1, cx + 1);
+                std::uint32_t from = m_CellStart[(cz + 1) * columns + x0],
+                              to = m_CellStart[(cz + 1) * columns + x1 + 1];
+                for (std::uint32_t k = begin; k < end; ++k)
+                    for (std::uint32_t m = from; m < to; ++m)
+                        test(m_Sorted[k], m_Sorted[m]);
             }
-        std::sort(m_Neighbours.begin(), m_Neighbours.end());
-        for (std::uint32_t j : m_Neighbours)
-            m_NewContacts.push_back(PairKey(a.slot, m_Bodies[j].slot));
-    }
+        }
+
+    // Into key order: a counting sort by the lower slot, then each (short) run by the higher one.
+    std::size_t slots = m_Colliders.size();
+    m_SlotStart.assign(slots + 1, 0);
+    for (std::uint64_t key : m_Pairs)
+        ++m_SlotStart[LowSlot(key) + 1];
+    for (std::size_t i = 1; i <= slots; ++i)
+        m_SlotStart[i] += m_SlotStart[i - 1];
+    m_NewContacts.resize(m_Pairs.size());
+    m_Neighbours.assign(m_SlotStart.begin(), m_SlotStart.end() - 1);
+    for (std::uint64_t key : m_Pairs)
+        m_NewContacts[m_Neighbours[LowSlot(key)]++] = key;
+    for (std::size_t i = 0; i < slots; ++i)
+        if (m_SlotStart[i + 1] - m_SlotStart[i] > 1)
+            std::sort(m_NewContacts.begin() + m_SlotStart[i], m_NewContacts.begin() + m_SlotStart[i + 1]);
 }
 
 void PhysicsSystem::DetectContacts() {

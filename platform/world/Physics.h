@@ -82,11 +82,14 @@ private:
     bool m_GroundEnabled = true;
 
     // Scratch of one detection, kept to avoid reallocating every step.
-    std::vector<Body> m_Bodies;
+    std::vector<Body> m_Bodies;  // in slot order
+    std::vector<Body> m_Sorted;  // in cell order
     std::vector<std::uint32_t> m_CellStart;
     std::vector<std::uint32_t> m_CellItems;
     std::vector<std::uint32_t> m_BodyCell;
     std::vector<std::uint64_t> m_NewContacts;
+    std::vector<std::uint64_t> m_Pairs;  // found, not yet in key order
+    std::vector<std::uint32_t> m_SlotStart;
     std::vector<std::uint32_t> m_Neighbours;
     std::vector<Notice> m_Enters;
     std::vector<Notice> m_Exits;
