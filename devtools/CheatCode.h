@@ -117,7 +117,7 @@ private:
     Engine::Vector2 m_ScrollviewVector2{0, 0};
     std::string m_PasswordInputEditString;
     const Engine::GuiTexture* m_BackgroundTexture = &Engine::GuiTexture::White();
-    Engine::GuiStyle m_TextureStyle{"texture", {Engine::GuiColor::White(), &Engine::GuiTexture::White()}};
+    Engine::GuiStyle m_TextureStyle{"texture", {Engine::GuiColor::White(), m_BackgroundTexture}};
     std::optional<Engine::GuiStyle> m_ButtonStyle;
     std::optional<Engine::GuiStyle> m_ButtonDropdownSelectedStyle;
     std::optional<Engine::GuiStyle> m_InputFieldStyle;

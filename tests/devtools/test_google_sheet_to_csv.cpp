@@ -226,6 +226,23 @@ TEST_F(SheetServer, DownloadParsesTheSheetOrReportsTheFailureOnce) {
     EXPECT_EQ(errors[0].rfind("Error downloading: ", 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find("404"), std::string::npos) << errors[0];
 
+    // The developer test logs the ids, then every cell.
+    Engine::Settings::Set(GoogleSheetToCSV::kTestDocumentSetting,
+                          "https://docs.google.com/spreadsheets/d/TESTDOC/edit#gid=2");
+    Engine::Log::ClearRing();
+    sheets->TestDownloadFromUrl();
+    auto logged = [](const std::string& message) {
+        for (const Engine::LogEntry& entry : Engine::Log::Ring())
+            if (entry.message == message)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(host.RunUntil([&] { return logged("7"); }, 100000));
+    EXPECT_TRUE(logged("Doc Id: TESTDOC"));
+    EXPECT_TRUE(logged("Sheet Id: 2"));
+    EXPECT_TRUE(logged("Ann, the first"));
+    EXPECT_EQ(lastQuery, "csv|2");
+
     // No callbacks at all is fine too.
     sheets->DownLoadCsv("DOC", std::string_view("1"), false, nullptr, nullptr);
     host.RunFrames(5);
