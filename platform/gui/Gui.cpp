@@ -222,28 +222,30 @@ void Gui::EndScrollView() {
 Rect Gui::Window(int id, Rect rect, const std::function<void(int)>& draw, std::string_view title,
                  const GuiStyle* style) {
     GuiState& s = State();
+    const Rect screen{0, 0, s.screenSize.x, s.screenSize.y};
     // A window is placed on the screen itself, not in the scroll view that happens to be open.
-    Group window;
-    window.origin = Vector2{rect.x, rect.y};
-    window.clip = Intersect(Rect{0, 0, s.screenSize.x, s.screenSize.y}, rect);
-    window.windowId = id;
-    window.layer = s.nextLayer++;
-    window.isWindow = true;
-
     GuiCall call;
     call.kind = GuiCallKind::BeginWindow;
     call.rect = rect;
     call.screenRect = rect;
-    call.clipRect = window.clip;
+    call.clipRect = Intersect(screen, rect);
     call.text = std::string(title);
     call.style = style ? *style : Skin().window;
     call.backgroundColor = s.backgroundColor;
     call.windowId = id;
-    call.layer = window.layer;
-    Rect result = s.backend ? s.backend->BeginWindow(call) : rect;
+    call.layer = s.nextLayer++;
+    // The content follows the window where the backend put it (a dragged window moves).
+    const Rect placed = s.backend ? s.backend->BeginWindow(call) : rect;
 
-    std::size_t depth = s.groups.size();
-    std::size_t openViews = s.openScrollViews.size();
+    Group window;
+    window.origin = Vector2{placed.x, placed.y};
+    window.clip = Intersect(screen, placed);
+    window.windowId = id;
+    window.layer = call.layer;
+    window.isWindow = true;
+    CurrentGroup();  // the screen's group stays below the window
+    const std::size_t depth = s.groups.size();
+    const std::size_t openViews = s.openScrollViews.size();
     s.groups.push_back(window);
     if (draw)
         draw(id);
@@ -253,9 +255,10 @@ Rect Gui::Window(int id, Rect rect, const std::function<void(int)>& draw, std::s
     s.groups.resize(depth);
 
     call.kind = GuiCallKind::EndWindow;
+    call.screenRect = placed;
     if (s.backend)
         s.backend->EndWindow(call);
-    return result;
+    return placed;
 }
 
 void GuiSystem::Draw() {
