@@ -86,6 +86,9 @@ struct ServicesConfig {
 
     /// The configuration as one line of JSON, for the log.
     std::string ToText() const;
+    /// The eCPM waterfall: on the first call (while it is empty) EcpmAds is sorted in place, best eCPM
+    /// first, and kept as the waterfall; later calls return the kept list unchanged.
+    std::vector<EcpmAdConfig>& GetEcpmAdsWaterfall();
 };
 // The asset's members; EcpmAdsWaterfall and GDPR_KEY are filled in code and not read from it.
 ENGINE_JSON_RECORD(ServicesConfig, bundleVersion, abTestConfigs, IsTestNoAnalytic, dailyMissionConfigs,
