@@ -72,7 +72,12 @@ struct NavigationSystem::Internals {
     std::vector<int> freeSlots;
     // The grid of one frame: active slots sorted into cells (compressed rows).
     std::vector<int> active;
-    std::vector<std::uint32_t> cellStart, cellItems, bodyCell, cursor;
+    std::vector<std::uint32_t> cellStart, bodyCell, cursor, sortedCell;
+    std::vector<int> sortedActive;
+    struct GridBody {
+        float x, z, radius, maxSpeed;
+    };
+    std::vector<GridBody> bodies;  // per active entry, at the frame's start
     std::uint32_t columns = 0, rows = 0;
     float minX = 0, minZ = 0, cell = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>>
@@ -297,6 +302,7 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     s.hasTarget = false;
     s.partial = false;
     agent.m_CrowdIndex = index;
+    agent.m_HeadingKnown = false;
     ++m_SteeredCount;
     agent.m_ParametersDirty = true;
     ApplyParameters(agent);
@@ -452,6 +458,7 @@ bool NavigationSystem::Warp(NavMeshAgent& agent, Vector3 position) {
     s.partial = false;
     agent.m_HasPath = false;
     agent.m_Velocity = {0, 0, 0};
+    agent.m_HeadingKnown = false;  // whoever moved it may have turned it too
     agent.GetTransform().SetPosition({onMesh[0], onMesh[1] - m_HeightOffset, onMesh[2]});
     agent.m_LastWritten = agent.GetTransform().Position();
     // A teleported agent keeps walking where it was sent.
@@ -545,10 +552,23 @@ void NavigationSystem::BuildGrid() {
     }
     for (std::size_t c = 1; c < in.cellStart.size(); ++c)
         in.cellStart[c] += in.cellStart[c - 1];
-    in.cellItems.resize(in.active.size());
+    // The active list itself goes into cell order, with a compact copy of what the neighbour loops read,
+    // so that they walk memory in sequence.
+    in.sortedActive.resize(in.active.size());
+    in.sortedCell.resize(in.active.size());
     in.cursor.assign(in.cellStart.begin(), in.cellStart.end() - 1);
-    for (std::size_t i = 0; i < in.active.size(); ++i)
-        in.cellItems[in.cursor[in.bodyCell[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < in.active.size(); ++i) {
+        std::uint32_t k = in.cursor[in.bodyCell[i]]++;
+        in.sortedActive[k] = in.active[i];
+        in.sortedCell[k] = in.bodyCell[i];
+    }
+    in.active.swap(in.sortedActive);
+    in.bodyCell.swap(in.sortedCell);
+    in.bodies.resize(in.active.size());
+    for (std::size_t k = 0; k < in.active.size(); ++k) {
+        const Steered& s = in.steered[static_cast<std::size_t>(in.active[k])];
+        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
+    }
 }
 
 // Wanted velocities from the corridors and the neighbours, then the accelerated move, all agents seeing
@@ -591,9 +611,9 @@ void NavigationSystem::Steer(float deltaTime) {
     // Neighbours, each pair once (its own cell and the four cells ahead of it): a push apart that grows
     // as they close in, and the pairs for the contact passes.
     auto visit = [&](std::uint32_t i, std::uint32_t j) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        Steered& o = in.steered[static_cast<std::size_t>(in.active[j])];
-        float dx = s.pos[0] - o.pos[0], dz = s.pos[2] - o.pos[2];
+        const Internals::GridBody& s = in.bodies[i];
+        const Internals::GridBody& o = in.bodies[j];
+        float dx = s.x - o.x, dz = s.z - o.z;
         float sum = s.radius + o.radius;
         float distanceSq = dx * dx + dz * dz;
         if (distanceSq < sum * sum * kContactMargin * kContactMargin)
@@ -617,7 +637,7 @@ void NavigationSystem::Steer(float deltaTime) {
                 continue;
             for (std::uint32_t k = begin; k < end; ++k)
                 for (std::uint32_t m = k + 1; m < end; ++m)
-                    visit(in.cellItems[k], in.cellItems[m]);
+                    visit(k, m);
             for (const auto& step : kAhead) {
                 std::int64_t nx = static_cast<std::int64_t>(cx) + step[0],
                              nz = static_cast<std::int64_t>(cz) + step[1];
@@ -627,7 +647,7 @@ void NavigationSystem::Steer(float deltaTime) {
                     static_cast<std::uint32_t>(nz) * in.columns + static_cast<std::uint32_t>(nx);
                 for (std::uint32_t k = begin; k < end; ++k)
                     for (std::uint32_t m = in.cellStart[n]; m < in.cellStart[n + 1]; ++m)
-                        visit(in.cellItems[k], in.cellItems[m]);
+                        visit(k, m);
             }
         }
     for (std::uint32_t i = 0; i < in.active.size(); ++i) {
@@ -664,8 +684,7 @@ void NavigationSystem::ResolveContacts() {
         for (auto [i, j] : in.contacts) {
             float* a = &in.corrected[2 * i];
             float* b = &in.corrected[2 * j];
-            float sum = in.steered[static_cast<std::size_t>(in.active[i])].radius +
-                        in.steered[static_cast<std::size_t>(in.active[j])].radius;
+            float sum = in.bodies[i].radius + in.bodies[j].radius;
             float dx = a[0] - b[0], dz = a[1] - b[1];
             float distanceSq = dx * dx + dz * dz;
             if (distanceSq >= sum * sum)
@@ -729,13 +748,19 @@ void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     float speedSq = s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2];
     if (speedSq < 1e-4f)
         return;
-    Quaternion facing = glm::angleAxis(std::atan2(s.vel[0], s.vel[2]), kVectorUp);
-    Quaternion current = transform.Rotation();
-    float angle = glm::degrees(glm::angle(glm::normalize(glm::inverse(current) * facing)));
-    if (angle < 0.01f)
+    // Yaw only: turn the heading towards the direction of travel at the angular speed.
+    if (!agent.m_HeadingKnown) {
+        Vector3 forward = transform.Forward();
+        agent.m_Heading = glm::degrees(std::atan2(forward.x, forward.z));
+        agent.m_HeadingKnown = true;
+    }
+    float wanted = glm::degrees(std::atan2(s.vel[0], s.vel[2]));
+    float turn = std::remainder(wanted - agent.m_Heading, 360.0f);
+    if (std::fabs(turn) < 0.5f)
         return;
     float step = agent.m_AngularSpeed * deltaTime;
-    transform.SetRotation(angle <= step ? facing : glm::slerp(current, facing, step / angle));
+    agent.m_Heading += std::clamp(turn, -step, step);
+    transform.SetRotation(glm::angleAxis(glm::radians(agent.m_Heading), kVectorUp));
 }
 
 // ---- surfaces -------------------------------------------------------------------------------------
