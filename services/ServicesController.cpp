@@ -66,6 +66,14 @@ void ServicesController::PushEvent(std::string_view eventName, float value, Anal
         backend->PushEvent(name, value, param);
 }
 
+void ServicesController::SetAnalyticsBackends(std::vector<std::unique_ptr<IAnalyticEvent>> backends) {
+    m_ListAnalytics = std::move(backends);
+    m_KochavaAnalytic = nullptr;
+    for (auto& backend : m_ListAnalytics)
+        if (auto* kochava = dynamic_cast<KochavaAnalyticModule*>(backend.get()))
+            m_KochavaAnalytic = kochava;
+}
+
 void ServicesController::SetUserProperty(std::string_view name, std::string_view property) {
     for (auto& backend : m_ListAnalytics)
         backend->SetUserProperty(std::string(name), std::string(property));
@@ -422,7 +430,8 @@ void ServicesController::BehaviourAwake() {
     Init();
     InitServices();
 
-    m_TimeServer->SetServerURL(m_DataSecure->GetString(SERVER_URL_KEY, TimeServerModule::DefaultRequestUrl()));
+    m_TimeServer->SetServerURL(
+        m_DataSecure->GetString(SERVER_URL_KEY, TimeServerModule::DefaultRequestUrl()));
     m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
     Engine::Ref<ServicesController> self(this);
     m_TimeServer->RequestTimeAuto(60, [self](bool result) {

@@ -133,6 +133,9 @@ public:
     /// Events raised while starting and not yet delivered, in raising order.
     const std::vector<std::string>& HeldEvents() const { return m_InitEvents; }
     const std::vector<std::unique_ptr<IAnalyticEvent>>& Analytics() const { return m_ListAnalytics; }
+    /// Replaces the analytics backends chosen at start-up, for a composition that binds its own (a tool,
+    /// a benchmark). Events go to them in list order from then on.
+    void SetAnalyticsBackends(std::vector<std::unique_ptr<IAnalyticEvent>> backends);
 
 private:
     void SetUpAbTest(const ABTestConfig& abTest, std::int32_t versionCode);
