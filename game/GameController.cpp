@@ -84,6 +84,22 @@ bool GameController::IsActive() {
     return GetGameObject().ActiveInHierarchy();
 }
 
+std::size_t GameController::RatingIndex(float q) {
+    if (q < 0.4f)
+        return 0;
+    if (q < 0.6f)
+        return 1;
+    if (q < 0.8f)
+        return 2;
+    if (q < 0.9f)
+        return 3;
+    return 4;
+}
+
+int GameController::RatingFontSize(std::size_t ratingIndex) {
+    return ratingIndex == 4 ? 150 : 100;
+}
+
 // ---- economy ----------------------------------------------------------------------------------------
 
 std::int32_t GameController::CurrentPrice() const {
@@ -265,19 +281,9 @@ void GameController::OnClickFight() {
     float q = 1.0f - strengthBar->percentage();
 
     Engine::Text* label = effectStrengthBar->labelText;
-    label->fontSize = 100;
-    const std::string* word = &handStrengthText[4];
-    if (q < 0.4f)
-        word = &handStrengthText[0];
-    else if (q < 0.6f)
-        word = &handStrengthText[1];
-    else if (q < 0.8f)
-        word = &handStrengthText[2];
-    else if (q < 0.9f)
-        word = &handStrengthText[3];
-    else
-        label->fontSize = 150;
-    label->text = *word;
+    std::size_t rating = RatingIndex(q);
+    label->fontSize = RatingFontSize(rating);
+    label->text = handStrengthText[rating];
     effectStrengthBar->ShowEffect();
 
     OnPrepareToStartFight();

@@ -91,6 +91,12 @@ public:
     float damageMultiplier = 0.1f;       // damage per frame of contact before the strength factor
     std::int32_t currentLevelMoney = 0;  // the level's purse, not yet paid
 
+    /// The rating of q = 1 - meter percentage, as an index into handStrengthText: below 0.4, 0.6, 0.8
+    /// and 0.9 the first four words, from 0.9 on "Perfect".
+    static std::size_t RatingIndex(float q);
+    /// The rating popup's font size for a rating: 150 for "Perfect", 100 otherwise.
+    static int RatingFontSize(std::size_t ratingIndex);
+
     /// Price of the next soldier: 30 + 40 * (owned - StartNumberAlly), without lower bound.
     std::int32_t CurrentPrice() const;
 

@@ -226,7 +226,8 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
 
     // The player's record must be in the pool before the game controller takes it (the data controller
     // also wakes early by its execution order).
-    scene.dataController = &Engine::CreateObject("DataController").AddComponent<Qarn::DataController>();
+    if (options.persistPlayerData)
+        scene.dataController = &Engine::CreateObject("DataController").AddComponent<Qarn::DataController>();
 
     // ---- camera and battlefield ----
     Engine::GameObject& cameraObject = Engine::CreateObject("Main Camera");

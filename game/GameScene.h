@@ -38,11 +38,14 @@ struct GameSceneOptions {
     std::filesystem::path configDir = "assets";
     std::optional<GameTuning> tuning;                    // instead of the tuning asset
     std::optional<Qarn::ServicesConfig> servicesConfig;  // instead of the services configuration asset
+    /// False leaves the player-data controller out: the game plays on the record already in the data
+    /// pool and nothing is loaded or saved (tests, benchmarks).
+    bool persistPlayerData = true;
 };
 
 /// What the builder made, for hosts, bots and tests; owned by the scene.
 struct GameScene {
-    Qarn::DataController* dataController = nullptr;
+    Qarn::DataController* dataController = nullptr;  // none without persistPlayerData
     Qarn::EventController* eventController = nullptr;
     Qarn::ServicesController* servicesController = nullptr;
     GameController* gameController = nullptr;
