@@ -1,4 +1,5 @@
 // Trigger contacts between capsules and ray casts against bodies and the ground.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,9 +148,9 @@ TEST_F(PhysicsTest, GridAgreesWithBruteForce) {
     std::vector<Body> bodies;
     for (int i = 0; i < 400; ++i) {
         float spread = i < 300 ? 8.0f : 200.0f;  // a dense crowd plus far stragglers
-        bodies.push_back(Spawn("u" + std::to_string(i),
-                               {Random::Range(-spread, spread), 0, Random::Range(-spread, spread)},
-                               Random::Range(0.1f, 0.6f)));
+        Vector3 position{Random::Range(-spread, spread), 0, Random::Range(-spread, spread)};
+        float radius = Random::Range(0.1f, 0.6f);
+        bodies.push_back(Spawn(fmt::format("u{}", i), position, radius));
     }
     Step();
     std::size_t expected = 0;
