@@ -1,0 +1,143 @@
+#include "game/CheatCodeController.h"
+
+#include <optional>
+#include <string>
+
+#include "devtools/CheatCode.h"
+#include "devtools/ModuleController.h"
+#include "frame/Pool.h"
+#include "game/GameController.h"
+#include "game/StrengthBar.h"
+#include "persistence/PlayerSecret.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/data/Culture.h"
+#include "platform/data/PlayerPrefs.h"
+#include "services/ServicesController.h"
+
+namespace ArmyBattle {
+
+namespace {
+using QarnModules::CheatCodeParam;
+using QarnModules::CheatValue;
+using QarnModules::InputParam;
+
+std::vector<std::shared_ptr<InputParam>> OneField(CheatValue initial) {
+    auto field = std::make_shared<InputParam>();
+    field->value = std::move(initial);
+    return {field};
+}
+
+std::string FieldText(const CheatCodeParam& param) {
+    return param.inputParams.empty() ? std::string()
+                                     : QarnModules::CheatValueText(param.inputParams[0]->value);
+}
+
+// The field as a whole number; a text that is not one changes nothing and is logged.
+std::optional<std::int32_t> FieldInt(const CheatCodeParam& param) {
+    std::string text = FieldText(param);
+    auto value = Engine::Culture::Current().ParseInt32(text);
+    if (!value)
+        Engine::Log::Error(param.buttonText + ": not a whole number: " + text);
+    return value;
+}
+
+std::optional<float> FieldFloat(const CheatCodeParam& param) {
+    std::string text = FieldText(param);
+    auto value = Engine::Culture::Current().ParseFloat(text);
+    if (!value)
+        Engine::Log::Error(param.buttonText + ": not a number: " + text);
+    return value;
+}
+
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
+}  // namespace
+
+void CheatCodeController::Awake() {
+    m_GameController = GetWorld().FindObjectOfType<GameController>();
+    m_ServicesController = GetWorld().FindObjectOfType<Qarn::ServicesController>();
+    QarnModules::CheatCode* panel = QarnModules::ModuleController::cheatCode.Get();
+    if (!panel || !m_GameController) {
+        Engine::Log::Error("CheatCodeController needs the cheat panel and the game controller in the scene");
+        return;
+    }
+    GameController* game = m_GameController;
+    Qarn::ServicesController* services = m_ServicesController;
+
+    panel->AddCheatCodeButton("RESET Player Data!!!!!", [](CheatCodeParam&) {
+        Engine::PlayerPrefs::DeleteAll();
+        Qarn::Pool::Get<Qarn::PlayerSecret>()->Init();
+        // The quit path stores the record, now at its defaults.
+        Engine::Application::Quit(0);
+    });
+    panel->AddCheatCodeButtonWithInput(
+        "Unit Damage Multiplier",
+        [game](CheatCodeParam& param) {
+            if (auto value = FieldFloat(param))
+                game->damageMultiplier = *value;
+        },
+        OneField(game->damageMultiplier));
+    panel->AddCheatCodeButtonWithInput(
+        "Add Money",
+        [game](CheatCodeParam& param) {
+            if (auto value = FieldInt(param))
+                game->AddMoney(*value);
+        },
+        OneField(std::int32_t{1000}));
+    panel->AddCheatCodeButtonWithInput(
+        "Add Ally Unit",
+        [game](CheatCodeParam& param) {
+            auto value = FieldInt(param);
+            if (!value)
+                return;
+            auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+            record->currentUnitCount += *value;
+            game->InitLevel(record->level);
+        },
+        OneField(std::int32_t{10}));
+    panel->AddCheatCodeButtonWithInput(
+        "Set Level",
+        [game](CheatCodeParam& param) {
+            auto value = FieldInt(param);
+            if (!value)
+                return;
+            auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+            record->level = *value - 1;  // the field shows the one-based level the player sees
+            game->InitLevel(record->level);
+        },
+        OneField(std::int32_t{50}));
+    panel->AddCheatCodeButtonWithInput(
+        "Set Ads Delay",
+        [game](CheatCodeParam& param) {
+            if (auto value = FieldInt(param))
+                game->fullAdsDelayTime = static_cast<float>(*value);
+        },
+        OneField(game->fullAdsDelayTime));
+    panel->AddCheatCodeButtonWithInput(
+        "Strength Bar Speed",
+        [game](CheatCodeParam& param) {
+            auto value = FieldInt(param);
+            if (value && game->strengthBar)
+                game->strengthBar->barSpeed = static_cast<float>(*value);
+        },
+        OneField(game->strengthBar ? game->strengthBar->barSpeed : 0.0f));
+    panel->AddCheatCodeButton("Toggle Ads", [services](CheatCodeParam& param) {
+        if (!services)
+            return;
+        services->config.IsNoAds = !services->config.IsNoAds;
+        param.buttonText = std::string("Enable Ads: ") + TrueFalse(!services->config.IsNoAds);
+    });
+    panel->AddCheatCodeButton("Toggle Unit Count", [game](CheatCodeParam& param) {
+        if (!game->groupUnitCount)
+            return;
+        bool show = !game->groupUnitCount->ActiveSelf();
+        game->groupUnitCount->SetActive(show);
+        param.buttonText = std::string("Show Unit Count: ") + TrueFalse(show);
+    });
+}
+
+}  // namespace ArmyBattle
