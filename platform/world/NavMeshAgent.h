@@ -14,7 +14,7 @@ class NavMeshAgent final : public Component {
 public:
     /// Sends the agent to the navmesh point nearest `destination`. False, and nothing changes, when the
     /// agent is disabled or the point is farther from the navmesh than the snap distance. Before the
-    /// navmesh exists the destination is kept and walked to once it does.
+    /// agent wakes or the navmesh exists the destination is kept and walked to once both do.
     bool SetDestination(Vector3 destination);
     /// The last destination set (as given); the agent's position when it joined, before any.
     Vector3 Destination() const { return m_Destination; }

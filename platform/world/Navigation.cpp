@@ -276,7 +276,8 @@ bool NavigationSystem::SamplePosition(Vector3 point, Vector3& onGround) const {
 // ---- crowd membership -----------------------------------------------------------------------------
 
 bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
-    if (!m_NavMesh || agent.m_CrowdIndex >= 0)
+    // With a rebuild pending (a scene is being replaced) the old navmesh must not place anyone.
+    if (!m_NavMesh || m_Dirty || agent.m_CrowdIndex >= 0)
         return agent.m_CrowdIndex >= 0;
     float onMesh[3];
     dtPolyRef ref = 0;
@@ -344,8 +345,9 @@ void NavigationSystem::Register(NavMeshAgent& agent) {
         return;
     agent.m_SystemIndex = static_cast<int>(m_Agents.size());
     m_Agents.push_back(&agent);
-    agent.m_Destination = agent.GetTransform().Position();
-    agent.m_LastWritten = agent.m_Destination;
+    if (!agent.m_HasDestination)
+        agent.m_Destination = agent.GetTransform().Position();
+    agent.m_LastWritten = agent.GetTransform().Position();
     if (agent.IsActiveAndEnabled())
         AddToCrowd(agent);
 }
@@ -366,7 +368,7 @@ void NavigationSystem::Unregister(NavMeshAgent& agent) {
 bool NavigationSystem::SetDestination(NavMeshAgent& agent, Vector3 destination) {
     if (!agent.IsActiveAndEnabled())
         return false;
-    if (!m_NavMesh) {
+    if (!m_NavMesh || m_Dirty) {  // walked to once the navmesh is (re)built
         agent.m_Destination = destination;
         agent.m_HasDestination = true;
         return true;
@@ -792,7 +794,14 @@ void NavMeshAgent::OnDestroy() {
 }
 
 bool NavMeshAgent::SetDestination(Vector3 destination) {
-    return m_SystemIndex >= 0 && GetWorld().GetSystem<NavigationSystem>().SetDestination(*this, destination);
+    if (m_SystemIndex >= 0)
+        return GetWorld().GetSystem<NavigationSystem>().SetDestination(*this, destination);
+    // Not awake yet (a scene or template being built): walked to once it joins.
+    if (!IsActiveAndEnabled())
+        return false;
+    m_Destination = destination;
+    m_HasDestination = true;
+    return true;
 }
 
 void NavMeshAgent::ResetPath() {

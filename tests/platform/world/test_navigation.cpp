@@ -138,6 +138,23 @@ TEST_F(NavigationTest, MovingTheTransformTeleportsAndLaterAgentsJoin) {
     EXPECT_EQ(world.GetSystem<NavigationSystem>().CrowdAgentCount(), 0);
 }
 
+TEST_F(NavigationTest, EachSceneGetsItsOwnNavMesh) {
+    LoadGround({10, 10});
+    NavMeshAgent* agent = nullptr;
+    world.LoadScene([&] {  // the next level: a ground far away, its agent sent before the navmesh exists
+        GameObject& ground = world.CreateObject("ground");
+        ground.GetTransform().SetPosition({100, 0, 0});
+        ground.AddComponent<NavMeshGround>().size = {10, 10};
+        agent = &SpawnAgent({101, 0, 1}, 4.0f);
+        EXPECT_TRUE(agent->SetDestination({98, 0, -2}));
+    });
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_LT(Distance(PositionOf(*agent), {101, 0, 1}), 1e-3f);
+    Run(3.0);
+    EXPECT_LT(Distance(PositionOf(*agent), {98, 0, -2}), 0.02f);
+    EXPECT_FALSE(agent->SetDestination({0, 0, 0}));  // the old level's ground is gone
+}
+
 // Two armies of 200 chase each other's soldiers, like the battle does, re-aiming every frame; big
 // soldiers (twice the scale) are mixed in. Once the melee has settled no two bodies overlap by more
 // than a fifth of their combined radii.
