@@ -91,6 +91,9 @@ public:
     void PlayHitFx();
     void PlayStartFx();
 
+    /// The first animator among the unit's children, found on first use; may be none.
+    Engine::Animator* GetAnimator();
+
     /// The damage factor of a player unit released at meter position p: 2 e^(-3p - 0.3) + 0.5.
     static float StrengthFactor(float barPercentage);
 
@@ -103,7 +106,6 @@ protected:
     const std::vector<CharacterMelee*>& AliveCloseEnemies();
     /// The per-frame step of both kinds; `hitsAllWhenBig` chooses the melee rule for big units.
     void FightStep(bool hitsAllWhenBig);
-    Engine::Animator* GetAnimator();
     /// Plays this kind's hit effect half a second after a contact begins.
     virtual void ScheduleHitFx();
 

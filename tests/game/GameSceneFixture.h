@@ -12,6 +12,7 @@
 
 #include "frame/Pool.h"
 #include "game/CharacterMelee.h"
+#include "game/EffectCoin.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "game/StrengthBar.h"
@@ -25,6 +26,7 @@
 #include "platform/data/PlayerPrefs.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/world/Button.h"
+#include "platform/world/Widget.h"
 #include "services/ServiceData.h"
 
 namespace GameTest {
