@@ -1,0 +1,146 @@
+// Battle speed: one frame of a 500-against-500 fight (game logic, units, navigation, contacts), and a
+// whole level-30 fight of the game scene against real time.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "frame/Pool.h"
+#include "game/CharacterMelee.h"
+#include "game/GameController.h"
+#include "game/GameScene.h"
+#include "game/StrengthBar.h"
+#include "persistence/PlayerSecret.h"
+#include "platform/core/Application.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Transform.h"
+#include "platform/data/PlayerPrefs.h"
+#include "platform/headless/HeadlessHost.h"
+#include "platform/world/NavMeshSurface.h"
+#include "services/ServiceData.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Two armies of `perSide` units in grids a unit apart, 12 units between their fronts, released.
+struct MassBattle {
+    std::optional<Engine::HeadlessHost> host;
+    ArmyBattle::GameController* lists = nullptr;
+
+    explicit MassBattle(int perSide) {
+        Engine::Random::InitState(42);
+        host.emplace();
+        Engine::Template unit = ArmyBattle::MakeUnitTemplate();
+        host->LoadScene([&] {
+            Engine::CreateObject("Ground").AddComponent<Engine::NavMeshGround>().size = {80, 80};
+            Engine::GameObject& camera = Engine::CreateObject("Main Camera");
+            camera.GetTransform().SetPosition({0, 40, -30});
+            camera.GetTransform().SetEulerAngles({55, 0, 0});
+            camera.AddComponent<Engine::Camera>().SetOrthographicSize(25);
+            Engine::GameObject& holder = Engine::CreateObject("GameController");
+            holder.SetActive(false);
+            lists = &holder.AddComponent<ArmyBattle::GameController>();
+        });
+        const int columns = 25;
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < perSide; ++i) {
+                Engine::GameObject& copy = unit.Instantiate();
+                float x = static_cast<float>(i % columns) - columns * 0.5f;
+                float row = static_cast<float>(i / columns);
+                copy.GetTransform().SetPosition({x, 0, side == 0 ? -6 - row : 6 + row});
+                auto* soldier = copy.GetComponent<ArmyBattle::CharacterMelee>();
+                soldier->isEnemy = side == 1;
+                soldier->SetIsBigUnit(i >= 10 && i % 10 == 0);
+                soldier->gameController = lists;
+                (side == 0 ? lists->listAlly : lists->listEnemy).emplace_back(soldier);
+                lists->listUnit.emplace_back(soldier);
+            }
+        }
+        host->Frame();
+        for (const auto& soldier : lists->listUnit)
+            soldier->StartFight(0.3f, 0.01f);  // light damage: the armies stay whole while measured
+    }
+};
+
+void BM_MassBattleFrame(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
+    MassBattle battle(500);
+    battle.host->RunFrames(150);  // 2.5 s: the fronts have met and the crowds press into each other
+    std::vector<double> frames;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        battle.host->Frame();
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        frames.push_back(seconds);
+    }
+    std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
+    state.counters["median_ms"] = frames[frames.size() / 2] * 1e3;
+    std::size_t touching = 0;
+    for (const auto& soldier : battle.lists->listUnit)
+        touching += soldier->listCloseEnemy.empty() ? 0 : 1;
+    state.counters["units_in_contact"] = static_cast<double>(touching);
+    state.counters["alive"] =
+        static_cast<double>(battle.lists->listAlly.size() + battle.lists->listEnemy.size());
+}
+BENCHMARK(BM_MassBattleFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The game scene at displayed level 30 with an army a player reaches by then, from the fight button to
+// game over.
+void BM_Level30Fight(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::SetRole(Engine::Role::DevelopmentHost);
+    Engine::PlayerPrefs::UseInMemory();
+    ArmyBattle::GameTuning tuning =
+        ArmyBattle::LoadGameTuning(std::string(ARMYBATTLE_ASSETS_DIR) + "/" + ArmyBattle::GAME_TUNING_FILE);
+    double simulated = 0, wall = 0;
+    int fights = 0, enemies = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::Random::InitState(7 + fights);
+        Qarn::PlayerSecret record;
+        record.money = 0;
+        record.level = 29;
+        record.currentUnitCount = 48;
+        Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+        Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
+        std::optional<Engine::HeadlessHost> host;
+        host.emplace();
+        ArmyBattle::GameScene scene;
+        host->LoadScene([&] {
+            scene = ArmyBattle::BuildGameScene(
+                {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = false});
+        });
+        host->Frame();
+        ArmyBattle::GameController& game = *scene.gameController;
+        enemies = static_cast<int>(game.listEnemy.size());
+        state.ResumeTiming();
+
+        auto start = Clock::now();
+        game.OnClickFight();
+        int frames = 0;
+        while (game.currentGameState != ArmyBattle::GameState::GameOver && frames < 60 * 600) {
+            host->Frame();
+            ++frames;
+        }
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+        simulated += frames / 60.0;
+        ++fights;
+
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.counters["times_real_time"] = simulated / wall;
+    state.counters["fight_seconds"] = simulated / fights;
+    state.counters["enemies"] = enemies;
+}
+BENCHMARK(BM_Level30Fight)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
