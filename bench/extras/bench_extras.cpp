@@ -21,12 +21,16 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
+// g++ 12 takes free() in a replaced operator delete for a mismatch with operator new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
