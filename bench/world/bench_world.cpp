@@ -105,7 +105,13 @@ void BM_CostPerAgent(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.range(0)) * 1e-6,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CostPerAgent)->Arg(100)->Arg(10000)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostPerAgent)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Iterations(300)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // Trigger detection alone: 2,000 bodies packed so that each touches its eight neighbours.
 void BM_TriggerDetection(benchmark::State& state) {

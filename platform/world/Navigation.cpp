@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -53,8 +54,9 @@ struct RecastBuild {
 
 // One agent the crowd steers. Positions are on the navmesh surface (m_HeightOffset above the ground).
 struct NavigationSystem::Steered {
-    NavMeshAgent* agent = nullptr;  // nullptr: a free slot
-    std::unique_ptr<dtPathCorridor> corridor;
+    NavMeshAgent* agent = nullptr;       // nullptr: a free slot
+    Transform* transform = nullptr;      // the agent's, kept to spare the lookups at write-back
+    dtPathCorridor* corridor = nullptr;  // owned by Internals::corridors, one per slot for good
     float pos[3] = {0, 0, 0};
     float vel[3] = {0, 0, 0};
     float radius = 0;
@@ -69,22 +71,26 @@ struct NavigationSystem::Internals {
     dtQueryFilter filter;
     dtPolyRef path[kMaxPath];
     std::vector<Steered> steered;  // by crowd index
+    std::deque<dtPathCorridor> corridors;
     std::vector<int> freeSlots;
     // The grid of one frame: active slots sorted into cells (compressed rows).
     std::vector<int> active;
-    std::vector<std::uint32_t> cellStart, bodyCell, cursor, sortedCell;
-    std::vector<int> sortedActive;
+    std::vector<std::uint32_t> cellStart, bodyCell, cursor;
     struct GridBody {
         float x, z, radius, maxSpeed;
+        std::uint32_t index;  // in `active`
     };
-    std::vector<GridBody> bodies;  // per active entry, at the frame's start
+    std::vector<GridBody> bodies;  // every active entry at the frame's start, in cell order
+    struct Contact {
+        std::uint32_t i, j;  // in `active`
+        float reach;         // sum of the radii
+    };
     std::uint32_t columns = 0, rows = 0;
     float minX = 0, minZ = 0, cell = 1;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>
-        contacts;                  // candidate pairs, by position in `active`
-    std::vector<float> wanted;     // wanted velocity (x, z) per active entry
-    std::vector<float> predicted;  // position (x, z) per active entry after this frame's velocity
-    std::vector<float> corrected;  // the same, pushed apart by the contact passes
+    std::vector<Contact> contacts;  // candidate pairs for the contact passes
+    std::vector<float> wanted;      // wanted velocity (x, z) per active entry
+    std::vector<float> predicted;   // position (x, z) per active entry after this frame's velocity
+    std::vector<float> corrected;   // the same, pushed apart by the contact passes
     std::vector<unsigned char> pushed;
 };
 
@@ -108,12 +114,24 @@ void NavigationSystem::DestroyNavMesh() {
         agent->m_HasPath = false;
     }
     m_Internals->steered.clear();
+    m_Internals->corridors.clear();
     m_Internals->freeSlots.clear();
     m_SteeredCount = 0;
     dtFreeNavMeshQuery(m_Query);
     m_Query = nullptr;
     dtFreeNavMesh(m_NavMesh);
     m_NavMesh = nullptr;
+}
+
+int NavigationSystem::PolygonCount() const {
+    if (!m_NavMesh)
+        return 0;
+    const dtNavMesh& navMesh = *m_NavMesh;
+    int count = 0;
+    for (int i = 0; i < navMesh.getMaxTiles(); ++i)
+        if (const dtMeshTile* tile = navMesh.getTile(i); tile && tile->header)
+            count += tile->header->polyCount;
+    return count;
 }
 
 // ---- navmesh --------------------------------------------------------------------------------------
@@ -292,11 +310,14 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     } else {
         index = static_cast<int>(in.steered.size());
         in.steered.emplace_back();
-        in.steered.back().corridor = std::make_unique<dtPathCorridor>();
-        in.steered.back().corridor->init(kMaxPath);
+        // A deque never moves its elements, and keeps neighbouring slots' corridors close together.
+        in.corridors.emplace_back();
+        in.corridors.back().init(kMaxPath);
+        in.steered.back().corridor = &in.corridors.back();
     }
     Steered& s = in.steered[static_cast<std::size_t>(index)];
     s.agent = &agent;
+    s.transform = &agent.GetTransform();
     s.corridor->reset(ref, onMesh);
     dtVcopy(s.pos, onMesh);
     dtVset(s.vel, 0, 0, 0);
@@ -554,22 +575,13 @@ void NavigationSystem::BuildGrid() {
     }
     for (std::size_t c = 1; c < in.cellStart.size(); ++c)
         in.cellStart[c] += in.cellStart[c - 1];
-    // The active list itself goes into cell order, with a compact copy of what the neighbour loops read,
-    // so that they walk memory in sequence.
-    in.sortedActive.resize(in.active.size());
-    in.sortedCell.resize(in.active.size());
-    in.cursor.assign(in.cellStart.begin(), in.cellStart.end() - 1);
-    for (std::size_t i = 0; i < in.active.size(); ++i) {
-        std::uint32_t k = in.cursor[in.bodyCell[i]]++;
-        in.sortedActive[k] = in.active[i];
-        in.sortedCell[k] = in.bodyCell[i];
-    }
-    in.active.swap(in.sortedActive);
-    in.bodyCell.swap(in.sortedCell);
+    // A compact copy of what the neighbour loops read, in cell order, so that they walk memory in
+    // sequence; everything else keeps the slot order of `active`.
     in.bodies.resize(in.active.size());
-    for (std::size_t k = 0; k < in.active.size(); ++k) {
-        const Steered& s = in.steered[static_cast<std::size_t>(in.active[k])];
-        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
+    in.cursor.assign(in.cellStart.begin(), in.cellStart.end() - 1);
+    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
+        const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+        in.bodies[in.cursor[in.bodyCell[i]]++] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed, i};
     }
 }
 
@@ -612,23 +624,23 @@ void NavigationSystem::Steer(float deltaTime) {
     }
     // Neighbours, each pair once (its own cell and the four cells ahead of it): a push apart that grows
     // as they close in, and the pairs for the contact passes.
-    auto visit = [&](std::uint32_t i, std::uint32_t j) {
-        const Internals::GridBody& s = in.bodies[i];
-        const Internals::GridBody& o = in.bodies[j];
+    auto visit = [&](std::uint32_t k, std::uint32_t m) {
+        const Internals::GridBody& s = in.bodies[k];
+        const Internals::GridBody& o = in.bodies[m];
         float dx = s.x - o.x, dz = s.z - o.z;
         float sum = s.radius + o.radius;
         float distanceSq = dx * dx + dz * dz;
         if (distanceSq < sum * sum * kContactMargin * kContactMargin)
-            in.contacts.emplace_back(i, j);
+            in.contacts.push_back({s.index, o.index, sum});
         float reach = sum * reachFactor;
         if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
             return;
         float distance = std::sqrt(distanceSq);
         float push = weight * (1 - distance / reach) / distance;
-        in.wanted[2 * i] += dx * push * s.maxSpeed;
-        in.wanted[2 * i + 1] += dz * push * s.maxSpeed;
-        in.wanted[2 * j] -= dx * push * o.maxSpeed;
-        in.wanted[2 * j + 1] -= dz * push * o.maxSpeed;
+        in.wanted[2 * s.index] += dx * push * s.maxSpeed;
+        in.wanted[2 * s.index + 1] += dz * push * s.maxSpeed;
+        in.wanted[2 * o.index] -= dx * push * o.maxSpeed;
+        in.wanted[2 * o.index + 1] -= dz * push * o.maxSpeed;
     };
     static constexpr int kAhead[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     for (std::uint32_t cz = 0; cz < in.rows; ++cz)
@@ -683,10 +695,10 @@ void NavigationSystem::ResolveContacts() {
         return;
     in.pushed.assign(in.active.size(), 0);
     for (int pass = 0; pass < iterations; ++pass)
-        for (auto [i, j] : in.contacts) {
-            float* a = &in.corrected[2 * i];
-            float* b = &in.corrected[2 * j];
-            float sum = in.bodies[i].radius + in.bodies[j].radius;
+        for (const Internals::Contact& contact : in.contacts) {
+            float* a = &in.corrected[2 * contact.i];
+            float* b = &in.corrected[2 * contact.j];
+            float sum = contact.reach;
             float dx = a[0] - b[0], dz = a[1] - b[1];
             float distanceSq = dx * dx + dz * dz;
             if (distanceSq >= sum * sum)
@@ -704,7 +716,7 @@ void NavigationSystem::ResolveContacts() {
             a[1] += dz * push;
             b[0] -= dx * push;
             b[1] -= dz * push;
-            in.pushed[i] = in.pushed[j] = 1;
+            in.pushed[contact.i] = in.pushed[contact.j] = 1;
         }
     for (std::size_t i = 0; i < in.active.size(); ++i) {
         if (!in.pushed[i])
@@ -741,7 +753,7 @@ void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     agent.m_Velocity = {s.vel[0], 0, s.vel[2]};
     if (!s.moved)
         return;
-    Transform& transform = agent.GetTransform();
+    Transform& transform = *s.transform;
     // What is read back may differ from this by rounding, well inside the teleport tolerance.
     agent.m_LastWritten = {s.pos[0], s.pos[1] - m_HeightOffset, s.pos[2]};
     transform.SetPosition(agent.m_LastWritten);

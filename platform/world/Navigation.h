@@ -64,6 +64,8 @@ public:
     /// enabled agent on it. False (and no navmesh) when there is no ground or the build fails (logged).
     bool Build();
     bool HasNavMesh() const { return m_NavMesh != nullptr; }
+    /// Walkable polygons of the navmesh (0 without one).
+    int PolygonCount() const;
     /// Asks for a rebuild at the next navigation step (ground or obstacles came or went).
     void MarkDirty() { m_Dirty = true; }
 
