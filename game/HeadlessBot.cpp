@@ -105,7 +105,7 @@ std::optional<BotLevelReport> HeadlessBot::PlayLevel() {
         return std::nullopt;
     report.win = game.gameOverWin->ActiveInHierarchy();
 
-    if (Shown(*game.buttonShowAdsX3)) {
+    if (takeRewardedTripling && Shown(*game.buttonShowAdsX3)) {
         if (!Tap(*game.buttonShowAdsX3))
             return std::nullopt;
         // Granted, skipped or closed early: in every case the game goes on once no ad covers it.
@@ -124,8 +124,10 @@ std::optional<BotLevelReport> HeadlessBot::PlayLevel() {
     return report;
 }
 
-int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out) {
+int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out,
+                   bool takeRewardedTripling) {
     HeadlessBot bot(host, scene);
+    bot.takeRewardedTripling = takeRewardedTripling;
     int exitCode = 0;
     for (int played = 0; played < levels; ++played) {
         std::optional<BotLevelReport> report = bot.PlayLevel();

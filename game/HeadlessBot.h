@@ -49,6 +49,9 @@ public:
     /// the frame budget (a stuck screen) or the application quit meanwhile.
     std::optional<BotLevelReport> PlayLevel();
 
+    /// Whether the bot watches the rewarded ad that triples the purse (a player who never watches ads
+    /// earns a third as much; balance runs compare both).
+    bool takeRewardedTripling = true;
     /// Frames one level may take, set-up to Next (default: five minutes of game time).
     int maxFramesPerStep = 60 * 300;
 
@@ -63,7 +66,8 @@ private:
 
 /// Plays `levels` levels, printing one line each to `out`, then leaves through the quit path (which
 /// saves the player's progress). Returns the process exit code: 0, or 1 when a level got stuck.
-int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out = stdout);
+int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out = stdout,
+                   bool takeRewardedTripling = true);
 
 /// Runs the loaded scene for `frames` frames (fewer if it quits), then leaves through the quit path.
 /// Returns the frames run.

@@ -9,6 +9,8 @@
 
 #include "GameSceneFixture.h"
 #include "game/HeadlessBot.h"
+#include "platform/sdk/AdMediationSdk.h"
+#include "platform/sdk/FullScreenAdOverlay.h"
 
 namespace GameTest {
 namespace {
@@ -102,6 +104,37 @@ TEST_F(HeadlessBotTest, FramesModeRunsAndQuits) {
     });
     EXPECT_EQ(ArmyBattle::RunHeadlessFrames(host, 30), 30);
     EXPECT_TRUE(host.HasQuit());
+}
+
+// On a device the ads are the simulated mediation SDK's: the banner comes up once the ad service is
+// ready, and the interstitial after Next covers the screen until the bot closes it.
+TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
+    Engine::Application::SetRole(Engine::Role::Device);
+    Engine::Application::ResetQuit();
+    Engine::PlayerPrefs::UseInMemory();
+    Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
+    Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
+    Engine::Random::InitState(11);
+    Engine::HeadlessHost host;
+    ArmyBattle::GameScene scene;
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene({.configDir = ARMYBATTLE_ASSETS_DIR}); });
+    ASSERT_TRUE(host.RunUntil(
+        [] {
+            for (const Engine::AdMediationBanner& banner : Engine::AdMediationSdk::Current().Banners())
+                if (banner.position == Engine::BannerPosition::BottomCenter && banner.visible)
+                    return true;
+            return false;
+        },
+        60 * 30));
+
+    ArmyBattle::HeadlessBot bot(host, scene);
+    for (int level = 0; level < 2; ++level) {
+        std::optional<ArmyBattle::BotLevelReport> report = bot.PlayLevel();
+        ASSERT_TRUE(report) << "stuck on level " << level + 1;
+        EXPECT_EQ(report->coins, scene.gameController->playerSecret->money);
+    }
+    // The first Next of a run showed an interstitial; the bot closed it and played the next level.
+    host.Quit();
 }
 
 TEST(GameTuningTest, AMissingOrBrokenMemberNamesTheFileAndTheMember) {
