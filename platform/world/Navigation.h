@@ -11,12 +11,12 @@
 // Steering runs on a uniform grid of the agents' ground positions: each agent seeks the next corner of
 // its Detour path corridor (braking so that it stops on its destination), neighbours closer than their
 // separation reach push its wanted velocity apart, the acceleration limit takes the velocity towards the
-// wanted one, and after the move overlapping bodies are pushed apart and lose the speed that drove them
-// into each other. Every move goes through the agent's corridor, so nobody leaves the navmesh. Paths are
-// planned at once when a destination is set (no request queue), so a whole army starts walking in the
-// frame it is sent. DetourCrowd was measured for this role and was about twice too slow for a battle
-// of 2,000 (its neighbour search and velocity sampling dominate), so only the navmesh and the path
-// corridors of Detour are used.
+// wanted one, then bodies that would overlap after the step are pushed apart and lose the speed that
+// drove them into each other. Every move goes through the agent's corridor, so nobody leaves the
+// navmesh. Paths are planned at once when a destination is set (no request queue), so a whole army
+// starts walking in the frame it is sent. DetourCrowd was measured in this role at about three times
+// the cost (6.5 to 7.5 ms for a frame of a 2,000-unit battle; its neighbour search and velocity sampling
+// dominate) and let pressed bodies overlap, so only Detour's navmesh and path corridors are used.
 
 #include <cstdint>
 #include <memory>
