@@ -37,6 +37,7 @@ protected:
 private:
     friend class EffectSystem;
     float m_Time = 0;
+    int m_SystemIndex = -1;  // position in the effect system's list, -1 when not in it
     bool m_Playing = false;
     bool m_WasShown = false;  // active at the last advance, to notice showing and hiding
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/GameObject.h"
 
@@ -29,10 +30,10 @@ void PhysicsSystem::Register(Collider& collider) {
         return;
     std::uint32_t slot;
     if (!m_FreeSlots.empty()) {
-        // The lowest free slot keeps the table dense and the detection order stable.
-        auto lowest = std::min_element(m_FreeSlots.begin(), m_FreeSlots.end());
-        slot = *lowest;
-        m_FreeSlots.erase(lowest);
+        // The lowest free slot (a min-heap) keeps the table dense and the detection order stable.
+        std::pop_heap(m_FreeSlots.begin(), m_FreeSlots.end(), std::greater<>());
+        slot = m_FreeSlots.back();
+        m_FreeSlots.pop_back();
         m_Colliders[slot] = &collider;
     } else {
         slot = static_cast<std::uint32_t>(m_Colliders.size());
@@ -48,6 +49,7 @@ void PhysicsSystem::Unregister(Collider& collider) {
     collider.m_PhysicsSlot = -1;
     m_Colliders[slot] = nullptr;
     m_FreeSlots.push_back(slot);
+    std::push_heap(m_FreeSlots.begin(), m_FreeSlots.end(), std::greater<>());
     // Its contacts end silently; the slot may be reused by a new collider at once.
     std::erase_if(m_Contacts,
                   [slot](std::uint64_t key) { return LowSlot(key) == slot || HighSlot(key) == slot; });

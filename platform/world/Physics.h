@@ -75,9 +75,9 @@ private:
     };
 
     World& m_World;
-    std::vector<Collider*> m_Colliders;  // by slot; nullptr for a free slot
-    std::vector<std::uint32_t> m_FreeSlots;
-    std::vector<std::uint64_t> m_Contacts;  // (low slot << 32 | high slot), sorted
+    std::vector<Collider*> m_Colliders;      // by slot; nullptr for a free slot
+    std::vector<std::uint32_t> m_FreeSlots;  // a min-heap
+    std::vector<std::uint64_t> m_Contacts;   // (low slot << 32 | high slot), sorted
     float m_GroundHeight = 0;
     bool m_GroundEnabled = true;
 

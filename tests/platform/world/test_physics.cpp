@@ -141,6 +141,21 @@ TEST_F(PhysicsTest, HandlersMayDisableOrDestroyDuringDelivery) {
     EXPECT_EQ(world.GetSystem<PhysicsSystem>().ContactCount(), 0u);
 }
 
+// A destroyed body's contacts go with it, so a newcomer that takes over its slot starts a touch of its
+// own instead of inheriting one.
+TEST_F(PhysicsTest, ANewBodyInAFreedSlotStartsItsOwnTouch) {
+    Body a = Spawn("a", {0, 0, 0});
+    Body b = Spawn("b", {0.5f, 0, 0});
+    Step();
+    ASSERT_EQ(a.log->events, Events{"enter:b"});
+    world.DestroyImmediate(*b.object);  // no exit: it is gone
+    Body c = Spawn("c", {0.5f, 0, 0});
+    Step();
+    EXPECT_EQ(a.log->events, (Events{"enter:b", "enter:c"}));
+    EXPECT_EQ(c.log->events, Events{"enter:a"});
+    EXPECT_EQ(world.GetSystem<PhysicsSystem>().ColliderCount(), 2u);
+}
+
 // The grid finds exactly the pairs a brute-force test finds, for packed and scattered bodies of mixed size.
 TEST_F(PhysicsTest, GridAgreesWithBruteForce) {
     Log::SetConsoleEnabled(false);
