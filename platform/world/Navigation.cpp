@@ -751,8 +751,10 @@ void NavigationSystem::MoveBodies() {
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     const Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
     agent.m_Velocity = {s.vel[0], 0, s.vel[2]};
-    if (!s.moved)
+    if (!s.moved) {
+        agent.m_HeadingKnown = false;  // standing, it may be turned by others; read it again on the move
         return;
+    }
     Transform& transform = *s.transform;
     // What is read back may differ from this by rounding, well inside the teleport tolerance.
     agent.m_LastWritten = {s.pos[0], s.pos[1] - m_HeightOffset, s.pos[2]};
@@ -760,8 +762,10 @@ void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     if (!agent.updateRotation)
         return;
     float speedSq = s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2];
-    if (speedSq < 1e-4f)
+    if (speedSq < 1e-4f) {
+        agent.m_HeadingKnown = false;  // standing, it may be turned by others; read it again on the move
         return;
+    }
     // Yaw only: turn the heading towards the direction of travel at the angular speed.
     if (!agent.m_HeadingKnown) {
         Vector3 forward = transform.Forward();

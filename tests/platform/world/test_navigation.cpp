@@ -57,7 +57,12 @@ TEST_F(NavigationTest, AgentWalksToItsDestinationAtItsSpeed) {
     for (int i = 0; i < 120; ++i) {  // 2 s at 2 units per second
         world.Step(kFrame);
         fastest = std::max(fastest, glm::length(agent.Velocity()));
+        if (i == 0) {  // turning from +z towards +x at 120 degrees per second: 2 degrees a frame
+            Vector3 forward = agent.GetTransform().Forward();
+            EXPECT_NEAR(glm::degrees(std::atan2(forward.x, forward.z)), 2.0f, 1e-2f);
+        }
     }
+    EXPECT_NEAR(agent.GetTransform().Forward().x, 1.0f, 1e-3f);  // facing where it walks
     EXPECT_NEAR(PositionOf(agent).x, -1.0f, 0.25f);
     EXPECT_NEAR(PositionOf(agent).z, 0.0f, 0.05f);
     EXPECT_LE(fastest, 2.0f + 1e-3f);
