@@ -241,7 +241,7 @@ TEST_F(EcpmAdsModuleTest, ASecondLoadStopsTheWaitingTaskAndStartsOverAtTheFirstU
     EXPECT_EQ(EcpmLines().at(1), "REWARD Load ads ecpm:8");
 }
 
-TEST_F(EcpmAdsModuleTest, AModuleDestroyedWhileItsTaskWaitsLeavesNothingRunning) {
+TEST_F(EcpmAdsModuleTest, AModuleOrRunnerDestroyedWhileTheTaskWaitsLeavesNothingRunning) {
     {
         EcpmAdsModule module(runner, fallback, {&first, &second});
         module.SetUseEcpm(AdsEnum::REWARD, true);
@@ -250,6 +250,17 @@ TEST_F(EcpmAdsModuleTest, AModuleDestroyedWhileItsTaskWaitsLeavesNothingRunning)
     RunSeconds(5);
     EXPECT_TRUE(second.loadTimes.empty());
     EXPECT_EQ(host.GetWorld().GetTasks().Count(), 0u);
+
+    // A runner destroyed while its task waits ends the task; later loads have nothing to run on.
+    EcpmAdsModule module(runner, fallback, {&first, &second});
+    module.SetUseEcpm(AdsEnum::REWARD, true);
+    module.Load(AdsEnum::REWARD, nullptr);
+    host.GetWorld().DestroyImmediate(runner.GetGameObject());
+    EXPECT_FALSE(module.IsLoadTaskRunning());
+    module.Load(AdsEnum::REWARD, nullptr);
+    RunSeconds(5);
+    EXPECT_EQ(first.loadTimes.size(), 2u) << "one ask from each module, none once the runner went";
+    EXPECT_TRUE(second.loadTimes.empty());
 }
 
 // Which ready service shows: the default first, else the first ready unit, then any strictly better
