@@ -5,9 +5,9 @@
 // grid by its ground footprint; two colliders on different objects touch while their footprints
 // overlap. A pair that starts touching sends OnTriggerEnter to every component of both objects (each
 // side hears about the other collider), and one that stops touching sends OnTriggerExit, so each touch
-// gives exactly one enter and one exit per side. A collider that is disabled, deactivated or destroyed
-// leaves its contacts silently: neither side hears an exit, and it hears nothing more until it is
-// enabled again (a new touch then begins with an enter).
+// gives exactly one enter and at most one exit per side. A collider that is disabled, deactivated or
+// destroyed leaves its contacts silently, as in the engines this mirrors: neither side hears an exit,
+// and it hears nothing more until it is enabled again (a new touch then begins with an enter).
 //
 // During delivery handlers may enable, disable, create or destroy colliders and objects: a receiver
 // whose collider was disabled or destroyed meanwhile is skipped; new colliders join at the next step.
@@ -28,7 +28,7 @@ namespace Engine {
 struct RaycastHit {
     Vector3 point{0, 0, 0};
     float distance = 0;
-    Collider* collider = nullptr;  // nullptr when the ground plane was hit; valid during the call's frame
+    Collider* collider = nullptr;  // nullptr when the ground plane was hit; take a Ref to keep it
 };
 
 class PhysicsSystem final : public WorldSystem {
