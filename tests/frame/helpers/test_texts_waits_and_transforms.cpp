@@ -27,6 +27,12 @@ TEST(StringHelper, GivesTheSameCultureTextObjectForANumberEveryTime) {
         StringHelper::GetNumber(n);  // the cache grows; texts handed out stay where they are
     EXPECT_EQ(&StringHelper::GetNumber(-1234567), &first);
     EXPECT_EQ(StringHelper::GetNumber(42), "42");
+
+    Engine::Culture::SetCurrent("");  // another culture has texts of its own
+    EXPECT_EQ(StringHelper::GetNumber(-1234567), "-1234567");
+    EXPECT_EQ(&StringHelper::GetNumber(-1234567), &StringHelper::GetNumber(-1234567));
+    ASSERT_TRUE(Engine::Culture::SetCurrent("de-DE"));
+    EXPECT_EQ(&StringHelper::GetNumber(-1234567), &first) << "and the first culture's stay as they were";
     Engine::Culture::SetCurrent("");
 }
 
