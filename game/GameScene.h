@@ -4,7 +4,9 @@
 // the coin popups and the camera, the unit template, the ally group and three enemy block origins
 // facing each other over the ground, and the UI for a portrait phone screen (1080 x 1920 canvas).
 //
-//   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene({.configDir = "assets"}); });
+//   ArmyBattle::GameSceneOptions options;
+//   options.configDir = "assets";
+//   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
 //
 // The tuning asset (game_tuning.json) and the services configuration (services_config.json) are read
 // from `configDir` unless given; a missing or broken file throws (TuningError, Qarn::ConfigError) with

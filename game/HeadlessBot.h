@@ -6,7 +6,9 @@
 //
 //   Engine::HeadlessHost host;
 //   ArmyBattle::GameScene scene;
-//   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene({.configDir = dir}); });
+//   ArmyBattle::GameSceneOptions options;
+//   options.configDir = dir;
+//   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
 //   return ArmyBattle::RunHeadlessBot(host, scene, levels);
 //
 // Random choices come from the engine's generator, so a run is the same for the same seed.

@@ -119,11 +119,9 @@ protected:
         Engine::Log::SetFilter(Engine::LogType::Log);
     }
 
-    /// Builds the game scene (with `record` as the stored progress) and runs its first frame.
-    void Load(std::optional<Qarn::PlayerSecret> record = std::nullopt,
-              ArmyBattle::GameTuning tuning = TestTuning()) {
-        if (record)
-            Qarn::Pool::Set<Qarn::PlayerSecret>(*record);
+    /// Builds the game scene on `record` (a new player's by default) and runs its first frame.
+    void Load(Qarn::PlayerSecret record = {}, ArmyBattle::GameTuning tuning = TestTuning()) {
+        Qarn::Pool::Set<Qarn::PlayerSecret>(record);
         host.emplace();
         events.Skip();
         host->LoadScene([&] {

@@ -88,6 +88,23 @@ TEST_F(GameFlowTest, OneFightFromTheButtonToNextReportsPaysAndAdvances) {
     EXPECT_NE(events.Find("play_level_2"), nullptr);
 }
 
+TEST_F(GameFlowTest, TheFirstLevelIsWonWithAGoodRating) {
+    // The shipped tuning: a new player's army beats the first level's enemies with a middling tap.
+    for (float needle : {100.0f, 115.0f, -135.0f}) {
+        for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+            Load();
+            Engine::Random::InitState(seed);
+            SetNeedle(needle);
+            Game().strengthBar->barSpeed = 0;
+            Game().OnClickFight();
+            EXPECT_EQ(Game().effectStrengthBar->labelText->text, "Good");
+            ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == GameState::GameOver; }));
+            EXPECT_TRUE(Game().gameOverWin->ActiveSelf()) << "needle " << needle << ", seed " << seed;
+            EXPECT_EQ(Record().level, 1);
+        }
+    }
+}
+
 TEST_F(GameFlowTest, AfterALossTheTripledPurseIsPaidAndTheLevelStays) {
     Qarn::PlayerSecret record;
     record.money = 0;
@@ -195,7 +212,7 @@ TEST_F(GameFlowTest, BuyingPaysTheRisingPriceAndStopsWhenCoinsAreShort) {
 TEST_F(GameFlowTest, ANewRecordGetsTheStartingCoinsAndArmyAndZeroCoinsStayZero) {
     ArmyBattle::GameTuning tuning = TestTuning();
     tuning.values.StartGold = 250;
-    Load(std::nullopt, tuning);
+    Load({}, tuning);
     EXPECT_EQ(Record().money, 250);
     EXPECT_EQ(Record().currentUnitCount, tuning.values.StartNumberAlly);
 

@@ -117,7 +117,9 @@ TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
     Engine::Random::InitState(11);
     Engine::HeadlessHost host;
     ArmyBattle::GameScene scene;
-    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene({.configDir = ARMYBATTLE_ASSETS_DIR}); });
+    ArmyBattle::GameSceneOptions options;
+    options.configDir = ARMYBATTLE_ASSETS_DIR;
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
     ASSERT_TRUE(host.RunUntil(
         [] {
             for (const Engine::AdMediationBanner& banner : Engine::AdMediationSdk::Current().Banners())
