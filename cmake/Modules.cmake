@@ -17,10 +17,17 @@ function(armybattle_module name dir)
 endfunction()
 
 # armybattle_tests(NAME DIR [DEPS ...])
-# One GoogleTest program made of every .cpp below DIR, registered with CTest.
+# One GoogleTest program made of every .cpp below DIR, registered with CTest. A subfolder with a
+# CMakeLists.txt of its own is another program and is left out of this one.
 function(armybattle_tests name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  set(root ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.cpp)
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  foreach(list ${nested_lists})
+    get_filename_component(nested ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${nested}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
