@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/BalanceCommand.h"
+
 namespace App {
 
 struct CommandLineOptions {
@@ -23,6 +25,7 @@ struct CommandLineOptions {
     std::filesystem::path configDir;  // empty: the assets folder next to the program or in the source tree
     std::filesystem::path screenshot;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+    BalanceCommandLine balance;  // the balance subcommands; mode None unless one was given
 };
 
 /// Parses argv. On --help or a bad option it prints and returns the exit code in `exitCode`.

@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     auto options = App::ParseCommandLine(argc, argv, exitCode);
     if (!options)
         return exitCode;
+    // The balance modes run headless fights of their own: no data directory, no saved game.
+    if (options->balance.mode != App::BalanceCommandLine::Mode::None)
+        return App::RunBalanceCommand(options->balance, FindConfigDir(options->balance.configDir, argv[0]));
 
     for (const auto& [name, value] : options->settings)
         Engine::Settings::Set(name, value);

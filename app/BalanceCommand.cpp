@@ -1,0 +1,170 @@
+#include "app/BalanceCommand.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app/BalanceFight.h"
+#include "app/BalanceReport.h"
+#include "app/BalanceWorkers.h"
+#include "game/GameTuning.h"
+
+namespace App {
+
+namespace {
+
+constexpr int kMaxJobs = 256;
+constexpr int kMaxTrials = 100000;
+constexpr int kBarWidth = 40;
+
+// A bar redrawn in place on a terminal; elsewhere (a log file, a pipe) one line per tenth of the run.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::FILE* out) : m_Out(out), m_Terminal(out && ::isatty(::fileno(out))) {}
+
+    void Show(int done, int total) {
+        if (!m_Out || total <= 0)
+            return;
+        int permille = static_cast<int>(1000LL * done / total);
+        if (m_Terminal) {
+            if (permille == m_Shown && done != total)
+                return;
+            int filled = kBarWidth * permille / 1000;
+            std::fprintf(m_Out, "\r[%s%s] %5.1f%% %d/%d fights, %.0f s", std::string(filled, '#').c_str(),
+                         std::string(kBarWidth - filled, '.').c_str(), permille / 10.0, done, total,
+                         Elapsed());
+            if (done == total)
+                std::fputc('\n', m_Out);
+        } else {
+            if (permille / 100 == m_Shown / 100 && done != total)
+                return;
+            std::fprintf(m_Out, "%3d%% %d/%d fights, %.0f s\n", permille / 10, done, total, Elapsed());
+        }
+        m_Shown = permille;
+        std::fflush(m_Out);
+    }
+    double Elapsed() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
+    }
+
+private:
+    std::FILE* m_Out;
+    bool m_Terminal;
+    int m_Shown = -1;
+    std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+void AddBalanceCommands(CLI::App& cli, BalanceCommandLine& options) {
+    options.jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxJobs);
+    CLI::App* balance = cli.add_subcommand(
+        "balance",
+        "Fight seeded headless battles for every level and rating word; write balance.csv and "
+        "balance.svg");
+    balance
+        ->add_option_function<std::string>(
+            "--levels",
+            [&options](const std::string& text) {
+                std::string error;
+                options.levels = ParseLevelRange(text, error).value_or(options.levels);
+            },
+            "displayed levels A-B (default 1-30)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string error;
+                return ParseLevelRange(text, error) ? std::string() : error;
+            },
+            "A-B"));
+    balance->add_option("--trials", options.trials, "fights per level and rating word (default 20)")
+        ->check(CLI::Range(1, kMaxTrials));
+    balance->add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
+        ->check(CLI::Range(1, kMaxJobs));
+    balance->add_option("--config", options.configDir, "folder with the configuration assets");
+    balance->add_option("--out", options.outDir, "folder for balance.csv and balance.svg (default .)");
+    balance->add_option("--seed", options.seed, "seed of the fights (default 1)")
+        ->check(CLI::NonNegativeNumber);
+    balance->callback([&options] { options.mode = BalanceCommandLine::Mode::Balance; });
+
+    // The worker side: started by the balance mode, never by a person, so it is left out of the help.
+    CLI::App* worker = cli.add_subcommand("balance-worker", "");
+    worker->group("");
+    worker->add_option("--config", options.configDir, "folder with the configuration assets");
+    worker->callback([&options] { options.mode = BalanceCommandLine::Mode::Worker; });
+}
+
+int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& configDir,
+               const std::filesystem::path& program, std::FILE* out, std::FILE* progress) {
+    ArmyBattle::GameTuning tuning;
+    try {
+        tuning = ArmyBattle::LoadGameTuning(configDir / ArmyBattle::GAME_TUNING_FILE);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Cannot balance: %s\n", error.what());
+        return 2;
+    }
+    std::string error;
+    std::optional<std::vector<LevelArmy>> armies = PlanArmies(tuning.values, options.levels.last, error);
+    if (!armies) {
+        std::fprintf(stderr, "Cannot balance: %s\n", error.c_str());
+        return 2;
+    }
+    std::vector<FightJob> jobs = MakeJobs(options.levels, options.trials, options.seed, *armies);
+    const int workers = std::min<int>(options.jobs, static_cast<int>(jobs.size()));
+    const LevelArmy& first = armies->at(static_cast<std::size_t>(options.levels.first - 1));
+    const LevelArmy& last = armies->back();
+    std::fprintf(out, "Balance: levels %d-%d, %zu fights on %d workers, seed %llu\n", options.levels.first,
+                 options.levels.last, jobs.size(), workers, static_cast<unsigned long long>(options.seed));
+    std::fprintf(out, "Armies of a player who never loses: level %d %d vs %d, level %d %d vs %d\n",
+                 first.level, first.allies, first.enemies, last.level, last.allies, last.enemies);
+    std::fflush(out);
+
+    ProgressBar bar(progress);
+    bar.Show(0, static_cast<int>(jobs.size()));
+    WorkerPoolOptions pool{program, std::filesystem::absolute(configDir), workers};
+    std::optional<std::vector<FightResult>> results = RunFightsInWorkers(
+        jobs, pool, [&](int done, int total) { bar.Show(done, total); }, error);
+    if (!results) {
+        std::fprintf(stderr, "\nBalance failed: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds = bar.Elapsed();
+
+    BalanceTable table =
+        Aggregate(options.levels, options.trials, options.seed, tuning.values, *armies, *results);
+    if (!WriteBalanceFiles(table, options.outDir, error)) {
+        std::fprintf(stderr, "Balance failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(out, "%s", FormatSummary(table).c_str());
+    std::fprintf(out, "%zu fights in %.1f s (%.1f fights/s); wrote %s and %s\n", jobs.size(), seconds,
+                 seconds > 0 ? static_cast<double>(jobs.size()) / seconds : 0.0,
+                 (options.outDir / "balance.csv").c_str(), (options.outDir / "balance.svg").c_str());
+    return 0;
+}
+
+int RunBalanceCommand(const BalanceCommandLine& options, const std::filesystem::path& configDir) {
+    if (options.mode == BalanceCommandLine::Mode::Worker) {
+        // Results go to the standard output the worker was started with; anything else printed there
+        // would break the answers, so the descriptor 1 itself goes to /dev/null.
+        int results = ::dup(STDOUT_FILENO);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (results < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
+            return 3;
+        ::close(null);
+        return RunBalanceWorker(configDir, STDIN_FILENO, results);
+    }
+    std::error_code code;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", code);
+    if (code) {
+        std::fprintf(stderr, "Cannot find the program to start the workers: %s\n", code.message().c_str());
+        return 1;
+    }
+    return RunBalance(options, configDir, self, stdout, stderr);
+}
+
+}  // namespace App

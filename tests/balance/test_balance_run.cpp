@@ -1,0 +1,159 @@
+// Balance runs on worker processes: a fight rates the meter as asked, the same seed gives the same
+// files whatever the number of workers, the files say what the fights did, and a worker that cannot
+// start fails the run.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/BalanceCommand.h"
+#include "app/BalanceFight.h"
+#include "app/BalanceReport.h"
+#include "game/GameTuning.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "services/ServicesConfig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+ArmyBattle::GameTuning ShippedTuning() {
+    return ArmyBattle::LoadGameTuning(fs::path(ARMYBATTLE_ASSETS_DIR) / ArmyBattle::GAME_TUNING_FILE);
+}
+
+class BalanceRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Log::SetConsoleEnabled(false);  // the in-process fight logs like a game
+        m_Root = fs::temp_directory_path() / ("armybattle-balance-test-" + std::to_string(::getpid()));
+        fs::remove_all(m_Root);
+    }
+    void TearDown() override {
+        fs::remove_all(m_Root);
+        Engine::Application::SetRole(Engine::Role::Device);
+        Engine::Log::SetConsoleEnabled(true);
+    }
+
+    /// Runs levels 1-2 with one trial each into `name`, quietly; returns the exit code.
+    int Run(const std::string& name, int jobs, std::uint64_t seed, fs::path program = ARMYBATTLE_PROGRAM) {
+        App::BalanceCommandLine options;
+        options.levels = {1, 2};
+        options.trials = 1;
+        options.jobs = jobs;
+        options.seed = seed;
+        options.outDir = m_Root / name;
+        std::FILE* sink = std::tmpfile();
+        testing::internal::CaptureStderr();
+        int exitCode = App::RunBalance(options, ARMYBATTLE_ASSETS_DIR, program, sink, nullptr);
+        m_Errors = testing::internal::GetCapturedStderr();
+        std::rewind(sink);
+        m_Summary.clear();
+        for (int c; (c = std::fgetc(sink)) != EOF;)
+            m_Summary += static_cast<char>(c);
+        std::fclose(sink);
+        return exitCode;
+    }
+
+    fs::path m_Root;
+    std::string m_Summary;
+    std::string m_Errors;
+};
+
+TEST_F(BalanceRunTest, AFightShowsTheWordOfTheBandItWasFrozenIn) {
+    ArmyBattle::GameTuning tuning =
+        ArmyBattle::LoadGameTuning(fs::path(ARMYBATTLE_ASSETS_DIR) / "game_tuning.json");
+    tuning.values.StartNumberEnemy = 3;  // a short fight
+    for (int rating : {0, 4}) {
+        SCOPED_TRACE(rating);
+        App::FightJob job{.index = 7, .level = 1, .allies = 5, .coins = 0, .rating = rating, .seed = 11};
+        App::FightResult result = App::RunBalanceFight(job, tuning, Qarn::ServicesConfig{});
+        EXPECT_EQ(result.index, 7);
+        EXPECT_EQ(result.problems, 0);  // the popup showed the asked word and nothing logged an error
+        EXPECT_TRUE(result.finished);
+        EXPECT_GT(result.frames, 0);
+        EXPECT_EQ(result.enemies, 3);
+        EXPECT_EQ(result.purse % tuning.values.KillGold, 0);
+        if (result.win) {
+            EXPECT_EQ(result.purse, 3 * tuning.values.KillGold);
+        }
+    }
+}
+
+TEST_F(BalanceRunTest, TheSameSeedGivesTheSameFilesWithOneWorkerOrTwo) {
+    ASSERT_EQ(Run("one", 1, 5), 0) << m_Errors;
+    ASSERT_EQ(Run("two", 2, 5), 0) << m_Errors;
+    for (const char* file : {"balance.csv", "balance.svg"}) {
+        SCOPED_TRACE(file);
+        std::string one = Read(m_Root / "one" / file);
+        EXPECT_FALSE(one.empty());
+        EXPECT_EQ(one, Read(m_Root / "two" / file));
+    }
+}
+
+TEST_F(BalanceRunTest, TheFilesHoldOneRowAndOneLinePerLevelAndWord) {
+    ASSERT_EQ(Run("files", 2, 3), 0) << m_Errors;
+    const ArmyBattle::EconomyTuning values = ShippedTuning().values;
+    std::vector<std::string> csv = Lines(Read(m_Root / "files" / "balance.csv"));
+    ASSERT_EQ(csv.size(), 11u);
+    EXPECT_EQ(csv[0], "level,rating,trials,win_rate,mean_fight_seconds,mean_purse,allies,enemies");
+    const char* words[] = {"Oops!", "Good", "Great", "Awesome", "Perfect"};
+    for (std::size_t row = 0; row < 10; ++row) {
+        SCOPED_TRACE(csv[row + 1]);
+        std::vector<std::string> cells;
+        std::istringstream line(csv[row + 1]);
+        for (std::string cell; std::getline(line, cell, ',');)
+            cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 8u);
+        EXPECT_EQ(cells[0], std::to_string(1 + row / 5));
+        EXPECT_EQ(cells[1], words[row % 5]);
+        EXPECT_EQ(cells[2], "1");
+        EXPECT_TRUE(cells[3] == "0.0000" || cells[3] == "1.0000");
+        EXPECT_GT(std::stod(cells[4]), 0);
+        EXPECT_EQ(cells[7], std::to_string(values.StartNumberEnemy +
+                                           static_cast<int>(row / 5) * values.EnemyEachLevel));
+    }
+
+    std::string svg = Read(m_Root / "files" / "balance.svg");
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    std::size_t polylines = 0;
+    for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1))
+        ++polylines;
+    EXPECT_EQ(polylines, 5u);
+    for (const char* word : words)
+        EXPECT_NE(svg.find(std::string(">") + word + "</text>"), std::string::npos) << word;
+    EXPECT_NE(svg.find(">Level</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">Win rate</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">50%</text>"), std::string::npos);
+
+    EXPECT_NE(m_Summary.find("Perfect"), std::string::npos);
+    EXPECT_NE(m_Summary.find("10 fights"), std::string::npos);
+}
+
+TEST_F(BalanceRunTest, AWorkerThatCannotStartFailsTheRunAndWritesNothing) {
+    EXPECT_EQ(Run("broken", 2, 1, m_Root / "no-such-program"), 1);
+    EXPECT_NE(m_Errors.find("a worker stopped"), std::string::npos) << m_Errors;
+    EXPECT_FALSE(fs::exists(m_Root / "broken" / "balance.csv"));
+}
+
+}  // namespace
