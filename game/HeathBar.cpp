@@ -18,7 +18,13 @@ void HeathBar::SetPercentage(float percentage) {
 }
 
 void HeathBar::Update() {
-    GetTransform().SetRotation(m_InitRotationQuaternion);
+    Engine::Transform& transform = GetTransform();
+    Engine::Quaternion parent =
+        transform.Parent() ? transform.Parent()->Rotation() : Engine::kQuaternionIdentity;
+    if (parent != m_LastParentRotation) {
+        transform.SetLocalRotation(glm::inverse(parent) * m_InitRotationQuaternion);
+        m_LastParentRotation = parent;
+    }
     Apply();
 }
 

@@ -26,6 +26,9 @@ private:
     Engine::Vector3 m_InitScale{1, 1, 1};                     // local scale when created
     Engine::Vector3 m_InitRotation{0, 0, 0};                  // world rotation (Euler degrees) when created
     Engine::Quaternion m_InitRotationQuaternion{1, 0, 0, 0};  // the same, converted once for every frame
+    // The parent's world rotation when the bar's rotation was last restored: while the unit has not
+    // turned since, the bar still holds the remembered world rotation and nothing needs writing.
+    Engine::Quaternion m_LastParentRotation{0, 0, 0, 0};
 };
 
 }  // namespace ArmyBattle
