@@ -1,0 +1,294 @@
+// Crash and restart: starts a process on one data directory, kills it with SIGKILL at a random moment
+// (often inside Save), starts it again, and checks what the restart finds. Two kinds of process take
+// turns:
+//
+//   the saver (robustness_crash_child): the game's scene arrangement saving the player's record through
+//     the pause path in a loop, acknowledging each save once Save has returned. Its restart must load
+//     the last acknowledged record, or the one whose save was running when it was killed, and must not
+//     find the record damaged.
+//   the game (armybattle --headless --bot --levels 2): plays two levels and saves on quit. A run that ended is
+//     acknowledged by its exit; a killed one must leave the record of the last run that ended (or, when
+//     killed while saving at its quit, its own).
+//
+//   robustness_crash [--cycles N] [--game-every K] [--max-delay-ms M] [--seed S] [--work DIR]
+//
+// Prints the figures and exits 1 when any acknowledged save was lost, a store failed to open or a
+// record was damaged.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "persistence/JsonSerializerModule.h"
+#include "persistence/PlayerSecret.h"
+#include "persistence/SecurePrefsModule.h"
+#include "platform/core/Log.h"
+#include "platform/data/PlayerPrefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+    int cycles = 50;
+    int gameEvery = 5;  // every K-th cycle kills the real game instead of the saver
+    int maxDelayMs = 600;
+    unsigned seed = 1;
+    fs::path work;
+};
+
+struct Figures {
+    int cycles = 0, saverCycles = 0, gameCycles = 0;
+    int killedInsideSave = 0;  // the saver was between "saving" and "saved"
+    int saves = 0;             // acknowledged saves of the saver
+    int lostAcknowledged = 0;  // a restart found less than the last acknowledged record
+    int failedToOpen = 0;
+    int damaged = 0;           // a restart found the record damaged
+    int foundLast = 0;         // the restart found the last acknowledged record
+    int foundInFlight = 0;     // ... the one whose save was running
+    int gameRunsEnded = 0, gameRunsKilled = 0, gameRecordWrong = 0;
+};
+
+fs::path SelfDir() {
+    return fs::canonical("/proc/self/exe").parent_path();
+}
+
+/// Starts `argv` with stdout into `out`; returns its pid.
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::FILE* file = std::freopen(out.c_str(), "w", stdout);
+        if (!file)
+            std::_Exit(127);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        std::_Exit(127);
+    }
+    return pid;
+}
+
+/// Waits up to `delay`, then kills the process if it still runs. Returns the exit status, none if killed.
+std::optional<int> KillAfter(pid_t pid, std::chrono::milliseconds delay) {
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return std::nullopt;
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!in.eof())
+            lines.push_back(line);  // a last line without its line feed was cut by the kill
+    return lines;
+}
+
+struct Stored {
+    bool opened = false;
+    std::optional<Qarn::PlayerSecret> record;  // none when it cannot be read
+};
+
+/// The record stored in `dir`, read the way the game reads it.
+Stored StoredRecord(const fs::path& dir) {
+    if (!Engine::PlayerPrefs::Open(dir).ok)
+        return {};
+    Qarn::JsonSerializerModule json;
+    Qarn::SecurePrefsModule secure(json);
+    std::optional<Qarn::PlayerSecret> record;
+    try {
+        record = secure.GetObject<Qarn::PlayerSecret>("PlayerData", Qarn::PlayerSecret{});
+    } catch (const std::exception&) {
+    }
+    Engine::PlayerPrefs::CloseWithoutSaving();
+    return {true, record};
+}
+
+/// The record a bot run leaves, from its last level line: "Level 3: ..., win, purse 300, coins 420".
+std::optional<std::pair<int, int>> BotResult(const std::vector<std::string>& lines) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        int level = 0, coins = 0;
+        if (std::sscanf(line->c_str(), "Level %d:", &level) != 1)
+            continue;
+        auto at = line->rfind("coins ");
+        if (at == std::string::npos)
+            continue;
+        coins = std::atoi(line->c_str() + at + 6);
+        const bool win = line->find(", win,") != std::string::npos;
+        return std::pair{win ? level : level - 1, coins};  // zero-based level after Next
+    }
+    return std::nullopt;
+}
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--cycles") options.cycles = std::atoi(value);
+        else if (name == "--game-every") options.gameEvery = std::atoi(value);
+        else if (name == "--max-delay-ms") options.maxDelayMs = std::atoi(value);
+        else if (name == "--seed") options.seed = static_cast<unsigned>(std::atoi(value));
+        else if (name == "--work") options.work = value;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", name.c_str());
+            std::exit(2);
+        }
+    }
+    if (options.work.empty())
+        options.work = fs::temp_directory_path() / ("armybattle-crash-" + std::to_string(::getpid()));
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = Parse(argc, argv);
+    Engine::Log::SetConsoleEnabled(false);
+    std::mt19937 random(options.seed);
+    fs::remove_all(options.work);
+    const fs::path saverDir = options.work / "saver", gameDir = options.work / "game";
+    const fs::path ack = options.work / "ack.log";
+    fs::create_directories(saverDir);
+    fs::create_directories(gameDir);
+    const std::string child = (SelfDir() / "robustness_crash_child").string();
+
+    Figures figures;
+    std::int32_t lastAck = -1;        // money of the last acknowledged save (-1: the fresh record)
+    std::optional<std::int32_t> inFlight;
+    std::optional<std::pair<int, int>> gameRecord;  // (level, money) of the last game run that ended
+    for (int cycle = 0; cycle < options.cycles; ++cycle) {
+        ++figures.cycles;
+        const auto delay = std::chrono::milliseconds(random() % static_cast<unsigned>(options.maxDelayMs));
+        if (options.gameEvery > 0 && cycle % options.gameEvery == options.gameEvery - 1) {
+            ++figures.gameCycles;
+            const fs::path out = options.work / "game.out";
+            pid_t pid = Spawn({ROBUSTNESS_GAME_BINARY, "--headless", "--bot", "--levels", "2", "--data-dir",
+                               gameDir.string(), "--seed", std::to_string(random())},
+                              out);
+            // A game run lasts a few times longer than a saver start, so it gets longer to live.
+            std::optional<int> exit = KillAfter(pid, delay * 5);
+            const auto lines = Lines(out);
+            const auto ranTo = BotResult(lines);
+            const Stored found = StoredRecord(gameDir);
+            if (!found.opened) {
+                ++figures.failedToOpen;
+                std::printf("cycle %d: the game's store does not open\n", cycle);
+            }
+            const std::optional<Qarn::PlayerSecret>& stored = found.record;
+            auto matches = [&](const std::optional<std::pair<int, int>>& expected) {
+                if (!stored)
+                    return false;
+                if (!expected)  // no run has saved yet: the fresh record
+                    return stored->money == -1;
+                return stored->level == expected->first && stored->money == expected->second;
+            };
+            if (exit && *exit == 0) {
+                ++figures.gameRunsEnded;
+                if (!matches(ranTo)) {
+                    ++figures.lostAcknowledged;
+                    std::printf("cycle %d: the game ended but its record was not stored\n", cycle);
+                }
+                gameRecord = ranTo;
+            } else {
+                ++figures.gameRunsKilled;
+                const auto levelLines = std::count_if(lines.begin(), lines.end(),
+                                                      [](const std::string& line) { return line.rfind("Level ", 0) == 0; });
+                const bool printedAll = ranTo && levelLines >= 2;
+                if (!matches(gameRecord) && !(printedAll && matches(ranTo))) {
+                    ++figures.gameRecordWrong;
+                    std::printf("cycle %d: a killed game left neither the last ended run's record nor its own\n",
+                                cycle);
+                } else if (printedAll && matches(ranTo)) {
+                    gameRecord = ranTo;
+                }
+            }
+            continue;
+        }
+
+        ++figures.saverCycles;
+        const std::size_t before = Lines(ack).size();
+        pid_t pid = Spawn({child, saverDir.string(), ack.string(), std::to_string(random())}, "/dev/null");
+        std::optional<int> exit = KillAfter(pid, delay);
+        if (exit) {
+            ++figures.failedToOpen;
+            std::printf("cycle %d: the saver stopped by itself with %d\n", cycle, *exit);
+        }
+        const auto lines = Lines(ack);
+        bool savingOpen = false;
+        for (std::size_t i = before; i < lines.size(); ++i) {
+            std::istringstream words(lines[i]);
+            std::string word;
+            std::int32_t money = 0;
+            words >> word >> money;
+            if (word == "start") {
+                int kept = 0;
+                words >> kept;
+                if (kept) {
+                    ++figures.damaged;
+                    std::printf("cycle %d: the restart found the record damaged\n", cycle);
+                }
+                if (money == lastAck) {
+                    ++figures.foundLast;
+                } else if (inFlight && money == *inFlight) {
+                    ++figures.foundInFlight;
+                    lastAck = money;
+                } else {
+                    ++figures.lostAcknowledged;
+                    std::printf("cycle %d: the restart found money %d, last acknowledged %d\n", cycle, money,
+                                lastAck);
+                    lastAck = money;
+                }
+                inFlight.reset();
+            } else if (word == "saving") {
+                inFlight = money;
+                savingOpen = true;
+            } else if (word == "saved") {
+                lastAck = money;
+                inFlight.reset();
+                savingOpen = false;
+                ++figures.saves;
+            }
+        }
+        figures.killedInsideSave += savingOpen ? 1 : 0;
+    }
+    std::printf(
+        "crash cycles: %d (%d saver, %d game); %d acknowledged saves, %d kills inside a save; restarts found "
+        "the last acknowledged record %d times, the in-flight one %d times; %d acknowledged saves lost, %d "
+        "stores failed to open, %d records damaged; game runs ended %d, killed %d, wrong record %d\n",
+        figures.cycles, figures.saverCycles, figures.gameCycles, figures.saves, figures.killedInsideSave,
+        figures.foundLast, figures.foundInFlight, figures.lostAcknowledged, figures.failedToOpen,
+        figures.damaged, figures.gameRunsEnded, figures.gameRunsKilled, figures.gameRecordWrong);
+    const bool ok = figures.lostAcknowledged == 0 && figures.failedToOpen == 0 && figures.damaged == 0 &&
+                    figures.gameRecordWrong == 0;
+    if (ok)
+        fs::remove_all(options.work);
+    else
+        std::printf("the data directories are kept in %s\n", options.work.c_str());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,66 @@
+// Known fault, kept out of CI until it is fixed (this program is built but not registered with CTest):
+// a store file that fails its check while its write-ahead journal lies beside it is changed before it
+// is moved aside. Closing the SQLite connection after the failed check checkpoints the journal into the
+// damaged file, so the file kept aside is no longer the one that was found, and the journal is gone.
+//
+//   build/<dir>/tests/robustness/robustness_known_failures
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/data/PlayerPrefs.h"
+#include "platform/data/PreferenceStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(KnownFailures, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
+    Engine::Log::SetConsoleEnabled(false);
+    const fs::path root = fs::temp_directory_path() / ("armybattle-known-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path live = root / "live", found = root / "found";
+    fs::create_directories(found);
+    {
+        Engine::PreferenceStore store;
+        ASSERT_TRUE(store.Open(live).ok);
+        store.SetString("Key", "first");
+    }
+    {
+        // A committed save still in the journal, copied while the store is open (as a crash leaves it).
+        Engine::PreferenceStore store;
+        ASSERT_TRUE(store.Open(live).ok);
+        store.SetString("Key", "second");
+        ASSERT_TRUE(store.Save());
+        fs::copy_file(live / "prefs.sqlite3", found / "prefs.sqlite3");
+        fs::copy_file(live / "prefs.sqlite3-wal", found / "prefs.sqlite3-wal");
+    }
+    // The file's first page is zeroed.
+    std::string bytes = ReadAll(found / "prefs.sqlite3");
+    std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+    std::ofstream(found / "prefs.sqlite3", std::ios::binary | std::ios::trunc) << bytes;
+    const std::string journal = ReadAll(found / "prefs.sqlite3-wal");
+
+    Engine::PreferenceStore store;
+    const Engine::PrefsOpenResult opened = store.Open(found);
+    ASSERT_TRUE(opened.ok);
+    ASSERT_FALSE(opened.movedAside.empty());
+    EXPECT_TRUE(ReadAll(opened.movedAside) == bytes) << "the damaged file was changed before it was moved aside";
+    fs::path asideJournal = opened.movedAside;
+    asideJournal += "-wal";
+    EXPECT_TRUE(ReadAll(asideJournal) == journal) << "its journal was not kept beside it";
+    store.Close();
+    fs::remove_all(root);
+}
+
+}  // namespace
