@@ -162,6 +162,23 @@ TEST_F(FeedbackTest, EachKillPopsItsOwnCoinAboveTheBodyThatGoesASecondLater) {
     EXPECT_EQ(spawner.GetTransform().ChildCount(), 0);
 }
 
+TEST_F(FeedbackTest, APopupPlacedInAdvanceIsRestartedAtEveryKill) {
+    auto& spawner =
+        Engine::CreateObject("Coins", &canvas->GetTransform()).AddComponent<ArmyBattle::EffectController>();
+    Engine::GameObject& placed = Engine::CreateObject("Placed", &spawner.GetTransform());
+    auto& popup = placed.AddComponent<ArmyBattle::EffectCoin>();
+    spawner.effectCoinList.push_back(&popup);
+    spawner.StartEffectCoin({200, 400, 0});
+    host->RunFrames(30);
+    spawner.StartEffectCoin({200, 400, 0});
+    EXPECT_TRUE(Engine::Approximately(placed.GetTransform().Position(), {200, 500, 0}));
+    EXPECT_TRUE(spawner.effectCoinListActive.empty());
+    EXPECT_EQ(spawner.GetTransform().ChildCount(), 1);
+    host->RunFrames(65);
+    EXPECT_FALSE(placed.ActiveSelf());  // hidden after its rise, kept for the next kill
+    EXPECT_EQ(spawner.effectCoinList.size(), 1u);
+}
+
 class ConfettiTest : public FeedbackTest {
 protected:
     void SetUp() override {

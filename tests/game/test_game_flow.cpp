@@ -4,7 +4,9 @@
 #include "GameSceneFixture.h"
 #include "frame/EventController.h"
 #include "frame/EventList.h"
+#include "game/Confetti.h"
 #include "game/EffectCoin.h"
+#include "platform/world/Animator.h"
 #include "platform/world/Widget.h"
 
 namespace GameTest {
@@ -70,6 +72,14 @@ TEST_F(GameFlowTest, OneFightFromTheButtonToNextReportsPaysAndAdvances) {
     EXPECT_FALSE(game.gameOverLost->ActiveInHierarchy());
     EXPECT_TRUE(Shown(*game.buttonShowAdsX3));
     EXPECT_TRUE(Shown(*game.gameOverButonNext));
+    EXPECT_TRUE(game.confetti->isShowingConfetti);
+    EXPECT_GE(game.gameOverWin->GetTransform().LocalScale().x, 1);  // the banner's growth has begun
+    EXPECT_LT(game.gameOverWin->GetTransform().LocalScale().x, 1.1f);
+    Frames(32);  // the banner has grown and, half a second after the end, the survivors celebrate
+    EXPECT_NEAR(game.gameOverWin->GetTransform().LocalScale().x, 1.5f, 1e-3);
+    ASSERT_FALSE(game.listUnit.empty());
+    for (const auto& survivor : game.listUnit)
+        EXPECT_EQ(survivor->GetAnimator()->Pose(), Engine::AnimatorPose::Win);
 
     // Next pays the purse and sets the next level up.
     events.Clear();
@@ -80,6 +90,8 @@ TEST_F(GameFlowTest, OneFightFromTheButtonToNextReportsPaysAndAdvances) {
     EXPECT_EQ(game.textCurrentMoney->text, std::to_string(Record().money));
     EXPECT_EQ(game.currentLevelMoney, 0);
     EXPECT_EQ(game.textLevel->text, "Level 2");
+    EXPECT_FALSE(game.confetti->isShowingConfetti);
+    EXPECT_TRUE(game.strengthBar->isActive);
     EXPECT_EQ(game.listEnemy.size(),
               static_cast<std::size_t>(startEnemies + game.valueConfig->EnemyEachLevel));
     ASSERT_NE(events.Find("play_level"), nullptr);
