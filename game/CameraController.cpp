@@ -17,7 +17,7 @@ constexpr float kSmoothSeconds = 0.5f;
 }  // namespace
 
 void CameraController::Awake() {
-    m_GameController = Engine::FindObjectOfType<GameController>(true);
+    m_GameController = GetWorld().FindObjectOfType<GameController>(true);
     originalPosition = mainCam->GetTransform().Position();
     originalZoom = mainCam->OrthographicSize();
 }

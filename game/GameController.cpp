@@ -51,8 +51,8 @@ void Erase(GameController::UnitList& list, const CharacterMelee* unit) {
 
 void GameController::Awake() {
     playerSecret = Qarn::Pool::Get<Qarn::PlayerSecret>();
-    servicesController = Engine::FindObjectOfType<Qarn::ServicesController>(true);
-    effectController = Engine::FindObjectOfType<EffectController>(true);
+    servicesController = GetWorld().FindObjectOfType<Qarn::ServicesController>(true);
+    effectController = GetWorld().FindObjectOfType<EffectController>(true);
 
     if (playerSecret->money < 0)
         playerSecret->money = valueConfig->StartGold;
@@ -189,7 +189,7 @@ void GameController::InitLevel(std::int32_t level) {
 void GameController::DestroyAllRemainingUnit() {
     // Removal waits for the end of the frame; switched off now, the old units neither walk, touch nor
     // fight among the new ones meanwhile.
-    for (CharacterMelee* unit : Engine::FindObjectsOfType<CharacterMelee>(true)) {
+    for (CharacterMelee* unit : GetWorld().FindObjectsOfType<CharacterMelee>(true)) {
         unit->isFighting = false;
         unit->GetGameObject().SetActive(false);
         Engine::Destroy(unit->GetGameObject());
