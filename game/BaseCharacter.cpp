@@ -175,9 +175,11 @@ void BaseCharacter::FightStep(bool hitsAllWhenBig) {
     if (!close.empty()) {
         float damage = damageMultiplier * (isEnemy ? 1.0f : strengthMultiply);
         if (hitsAllWhenBig && IsBigUnit()) {
-            // A unit killed here leaves m_AliveScratch untouched: this frame's list was taken already.
+            // The list was filtered before the first hit; one that falls to an earlier hit of this
+            // frame (a unit can be listed twice after a missed end of contact) must not die again.
             for (CharacterMelee* unit : close)
-                unit->TakeDamage(damage);
+                if (unit->IsAlive())
+                    unit->TakeDamage(damage);
         } else {
             close[static_cast<std::size_t>(Engine::Random::Range(0, static_cast<int>(close.size())))]
                 ->TakeDamage(damage);
