@@ -108,6 +108,7 @@ private:
     Transform* m_Transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_Components;
     std::uint64_t m_CreationIndex = 0;
+    std::size_t m_ObjectIndex = 0;  // position in the world's object list, for removal in constant time
     bool m_ActiveSelf = true;
     bool m_ActiveInHierarchy = true;
     bool m_DestroyPending = false;

@@ -12,7 +12,12 @@ namespace Engine {
 namespace {
 World* g_Current = nullptr;
 
-void LogCallbackException(const std::string& typeName, const std::string& objectName, const char* what) {
+// Called inside a catch block. The names are read only now, through the handle: a callback may have
+// destroyed its own component before it threw.
+void LogCallbackException(const Ref<Component>& guard, const char* what) {
+    const Component* component = guard.Get();
+    std::string typeName = component ? component->TypeName() : std::string("(destroyed component)");
+    std::string objectName = component ? component->Name() : std::string();
     std::string reason;
     try {
         throw;
@@ -53,12 +58,10 @@ World* World::CurrentOrNull() {
 
 void World::SafeCall(Component& component, const char* what, const std::function<void()>& call) {
     Ref<Component> guard(&component);
-    std::string typeName = component.TypeName();
-    std::string objectName = component.Name();
     try {
         call();
     } catch (...) {
-        LogCallbackException(typeName, objectName, what);
+        LogCallbackException(guard, what);
     }
 }
 
@@ -68,6 +71,7 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
     auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
     GameObject& created = *object;
     created.m_CreationIndex = m_NextCreationIndex++;
+    created.m_ObjectIndex = m_Objects.size();
     m_Objects.push_back(std::move(object));
     if (parent)
         created.GetTransform().SetParent(parent, false);
@@ -247,12 +251,8 @@ void World::DestroyNow(GameObject& object) {
             m_Tasks.CancelInvoke(c, {}, true);
     }
     object.GetTransform().DetachFromParent();
-    for (auto& owned : m_Objects)
-        if (owned.get() == &object) {
-            owned.reset();
-            m_ObjectsDirty = true;
-            break;
-        }
+    m_Objects[object.m_ObjectIndex].reset();
+    m_ObjectsDirty = true;
 }
 
 void World::DestroyComponentNow(Component& component) {
@@ -300,6 +300,8 @@ void World::FlushDestroys() {
 void World::CompactObjects() {
     if (m_ObjectsDirty) {
         std::erase(m_Objects, nullptr);
+        for (std::size_t i = 0; i < m_Objects.size(); ++i)
+            m_Objects[i]->m_ObjectIndex = i;
         m_ObjectsDirty = false;
     }
     if (m_BehavioursDirty) {
@@ -343,13 +345,14 @@ void World::ForEachBehaviour(F&& call) {
         }
 }
 
-#define ENGINE_DISPATCH(CALL, NAME)                             \
-    ForEachBehaviour([](Component& c) {                         \
-        try {                                                   \
-            c.CALL;                                             \
-        } catch (...) {                                         \
-            LogCallbackException(c.TypeName(), c.Name(), NAME); \
-        }                                                       \
+#define ENGINE_DISPATCH(CALL, NAME)            \
+    ForEachBehaviour([](Component& c) {        \
+        Ref<Component> guard(&c);              \
+        try {                                  \
+            c.CALL;                            \
+        } catch (...) {                        \
+            LogCallbackException(guard, NAME); \
+        }                                      \
     })
 
 void World::RunStarts() {
