@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/CharacterMelee.h"
+#include "game/CharacterRange.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "game/HeathBar.h"
@@ -17,6 +18,7 @@
 #include "platform/world/Animator.h"
 #include "platform/world/Collider.h"
 #include "platform/world/NavMeshAgent.h"
+#include "platform/world/ParticleEffect.h"
 #include "platform/world/Renderer.h"
 
 namespace GameTest {
@@ -211,6 +213,34 @@ TEST_F(UnitTest, APointerPressSteersOnlyAUnitWithoutATarget) {
     host->Frame();
     EXPECT_EQ(ally.currentMoveTarget.Get(), &enemy);
     EXPECT_TRUE(Engine::Approximately(ally.navigationAgent->Destination(), enemy.GetTransform().Position()));
+}
+
+TEST_F(UnitTest, ARangeUnitHitsOneTouchingEnemyEvenWhenBig) {
+    Engine::GameObject& object = Engine::CreateObject("Ranger");
+    auto& ranger = object.AddComponent<ArmyBattle::CharacterRange>();
+    object.AddComponent<Engine::CapsuleCollider>().radius = 0.8f;
+    object.AddComponent<Engine::NavMeshAgent>();
+    Engine::GameObject& fx = Engine::CreateObject("HitFx", &object.GetTransform());
+    ranger.hitFx.push_back(&fx.AddComponent<Engine::ParticleEffect>());
+    fx.SetActive(false);
+    ranger.SetIsBigUnit(true);
+    ranger.gameController = lists;
+    CharacterMelee& a = Spawn(true, {0.4f, 0, 0});
+    CharacterMelee& b = Spawn(true, {-0.4f, 0, 0});
+    host->Frame();
+    ranger.navigationAgent->SetEnabled(false);
+    a.navigationAgent->SetEnabled(false);
+    b.navigationAgent->SetEnabled(false);
+    ranger.StartFight(0, 0.1f);
+    a.StartFight(0, 0);
+    b.StartFight(0, 0);
+    ASSERT_TRUE(RunUntil([&] { return ranger.listCloseEnemy.size() == 2; }));
+    float before = a.hitPoint + b.hitPoint;
+    host->Frame();
+    EXPECT_NEAR(before - (a.hitPoint + b.hitPoint), 0.1f * BaseCharacter::StrengthFactor(0), 1e-5);
+    host->RunFrames(31);  // half a second after the contact its own hit effect plays
+    EXPECT_TRUE(fx.ActiveSelf());
+    EXPECT_TRUE(ranger.hitFx[0]->IsPlaying());
 }
 
 }  // namespace
