@@ -1,0 +1,345 @@
+#include "platform/desktop/DesktopHost.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThreadDispatcher.h"
+#include "platform/desktop/ImGuiBackend.h"
+#include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/TextCache.h"
+#include "platform/gui/Gui.h"
+
+namespace Engine {
+
+namespace {
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+}  // namespace
+
+bool DesktopHost::HasDisplay() {
+    return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options)) {
+    MainThreadDispatcher::SetMainThread();
+    const bool offscreen = m_Options.offscreenWithoutDisplay && !HasDisplay();
+    if (offscreen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Ctrl-C is the application's to handle (it asks for the quit path); SDL would turn it into a quit
+    // event as well, which leads to the same place.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m_Error = std::string("Cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    m_SdlStarted = true;
+    if (TTF_Init() != 0) {
+        m_Error = std::string("Cannot start SDL_ttf: ") + TTF_GetError();
+        return;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (offscreen)
+        flags |= SDL_WINDOW_HIDDEN;
+    m_Window = SDL_CreateWindow(m_Options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                m_Options.width, m_Options.height, flags);
+    if (!m_Window) {
+        m_Error = std::string("Cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    // The offscreen driver has no GPU path; elsewhere the accelerated renderer is tried first.
+    const bool software = m_Options.softwareRenderer || offscreen;
+    if (!software)
+        m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
+    if (!m_Renderer)
+        m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_Renderer) {
+        m_Error = std::string("Cannot draw in the window: ") + SDL_GetError();
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+    m_Texts = std::make_unique<TextCache>(m_Renderer, m_Options.fontDir);
+    m_Scene = std::make_unique<SceneRenderer>(m_Renderer, *m_Texts);
+    m_Gui = std::make_unique<ImGuiBackend>(m_World, m_Window, m_Renderer, m_Options.fontDir);
+    UpdateScreen();
+    m_Ok = true;
+}
+
+DesktopHost::~DesktopHost() {
+    if (m_Ok && !m_HasQuit)
+        m_World.Clear();
+    m_Gui.reset();
+    m_Scene.reset();
+    m_Texts.reset();
+    if (m_Renderer)
+        SDL_DestroyRenderer(m_Renderer);
+    if (m_Window)
+        SDL_DestroyWindow(m_Window);
+    if (TTF_WasInit())
+        TTF_Quit();
+    if (m_SdlStarted)
+        SDL_Quit();
+}
+
+Vector2 DesktopHost::ScreenSize() const {
+    int width = 0;
+    int height = 0;
+    if (m_Renderer)
+        SDL_GetRendererOutputSize(m_Renderer, &width, &height);
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+// The world's screen is the drawable in pixels; the canvas and the camera follow a resize at once.
+void DesktopHost::UpdateScreen() {
+    const Vector2 size = ScreenSize();
+    ScreenState& screen = m_World.GetScreen();
+    screen.width = std::max(1, static_cast<int>(size.x));
+    screen.height = std::max(1, static_cast<int>(size.y));
+    int windowWidth = 1;
+    int windowHeight = 1;
+    SDL_GetWindowSize(m_Window, &windowWidth, &windowHeight);
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(m_Window)), &dpi, nullptr, nullptr) != 0 ||
+        dpi <= 0)
+        dpi = 96;
+    screen.dpi = dpi * size.x / static_cast<float>(std::max(1, windowWidth));
+    screen.safeArea = Rect{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+}
+
+Vector2 DesktopHost::ToScreen(float windowX, float windowY) const {
+    int windowWidth = 1;
+    int windowHeight = 1;
+    SDL_GetWindowSize(m_Window, &windowWidth, &windowHeight);
+    const ScreenState& screen = const_cast<World&>(m_World).GetScreen();
+    const float sx = static_cast<float>(screen.width) / static_cast<float>(std::max(1, windowWidth));
+    const float sy = static_cast<float>(screen.height) / static_cast<float>(std::max(1, windowHeight));
+    return {windowX * sx, static_cast<float>(screen.height) - windowY * sy};
+}
+
+void DesktopHost::SetPaused(bool paused) {
+    if (paused == m_Paused || m_HasQuit)
+        return;
+    m_Paused = paused;
+    m_World.SendPause(paused);
+}
+
+// ---- input -------------------------------------------------------------------------------------------
+
+void DesktopHost::PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+}
+
+void DesktopHost::HandleEvent(const SDL_Event& event) {
+    m_Gui->ProcessEvent(event);
+    InputState& input = m_World.GetInput();
+    const float height = static_cast<float>(m_World.GetScreen().height);
+    switch (event.type) {
+        case SDL_QUIT:
+            Application::Quit(Application::ExitCode());
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    m_Minimised = true;
+                    SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    m_Minimised = false;
+                    SetPaused(false);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    UpdateScreen();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    Application::Quit(Application::ExitCode());
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const Vector2 point =
+                    ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                m_PointerOnGui = m_Gui->CapturesPointer({point.x, height - point.y});
+                if (!m_PointerOnGui)
+                    input.Press(point);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const Vector2 point =
+                    ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                if (!m_PointerOnGui)
+                    input.Release(point);
+                m_PointerOnGui = false;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (!m_PointerOnGui)
+                input.Move(ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Fingers come normalised to the window; the first finger also moves the mouse, which SDL
+            // reports separately, so the pointer is fed from the mouse events alone.
+            const ScreenState& screen = m_World.GetScreen();
+            const Vector2 point{event.tfinger.x * static_cast<float>(screen.width),
+                                (1.0f - event.tfinger.y) * static_cast<float>(screen.height)};
+            const int id = static_cast<int>(event.tfinger.fingerId);
+            auto it = std::find_if(input.touches.begin(), input.touches.end(),
+                                   [id](const Touch& touch) { return touch.fingerId == id; });
+            if (event.type == SDL_FINGERDOWN) {
+                if (it == input.touches.end())
+                    input.touches.push_back({id, point, TouchPhase::Began});
+            } else if (it != input.touches.end()) {
+                it->position = point;
+                it->phase = event.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void DesktopHost::PressPointer(Vector2 position) {
+    m_World.GetInput().Press(position);
+}
+
+void DesktopHost::ReleasePointer(Vector2 position) {
+    m_World.GetInput().Release(position);
+}
+
+void DesktopHost::Tap(Vector2 position) {
+    const double step = 1.0 / Application::TargetFrameRate();
+    PressPointer(position);
+    Frame(step);
+    ReleasePointer(position);
+    Frame(step);
+}
+
+// ---- the frame ---------------------------------------------------------------------------------------
+
+void DesktopHost::Draw() {
+    ReadScene(m_World, m_DrawList);
+    m_Scene->Draw(m_DrawList);
+    m_Gui->RenderDrawData();
+    m_Texts->EndFrame();
+}
+
+void DesktopHost::Redraw() {
+    if (!m_Ok || m_HasQuit)
+        return;
+    Draw();
+    SDL_RenderPresent(m_Renderer);
+}
+
+bool DesktopHost::Frame(double realSeconds) {
+    if (!m_Ok || m_HasQuit)
+        return false;
+    PumpEvents();
+    if (Application::IsQuitRequested()) {
+        Quit();
+        return false;
+    }
+    if (!m_Minimised) {
+        m_World.Step(realSeconds);
+        Gui::EndFrame();
+        Draw();
+        SDL_RenderPresent(m_Renderer);
+    }
+    if (Application::IsQuitRequested())
+        Quit();
+    return !m_HasQuit;
+}
+
+int DesktopHost::Run(const DesktopRunOptions& options) {
+    if (!m_Ok)
+        return 0;
+    int frames = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!m_HasQuit) {
+        const double target = 1.0 / Application::TargetFrameRate();
+        double step = target;
+        if (!options.fixedStep) {
+            // Wait out the rest of the frame the target rate allows, then step by the time that passed.
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < target)
+                SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+            const Uint64 now = SDL_GetPerformanceCounter();
+            step = static_cast<double>(now - last) / frequency;
+            last = now;
+        }
+        if (m_Minimised && !options.fixedStep) {
+            SDL_WaitEventTimeout(nullptr, 100);
+        }
+        if (!Frame(step))
+            break;
+        ++frames;
+        if (options.screenshotWhen && options.screenshotWhen(frames)) {
+            if (!SaveScreenshot(options.screenshotPath))
+                Application::Quit(1);
+            else
+                Application::Quit(Application::ExitCode());
+            Quit();
+            break;
+        }
+        if (options.maxFrames > 0 && frames >= options.maxFrames) {
+            Quit();
+            break;
+        }
+    }
+    return frames;
+}
+
+void DesktopHost::Quit() {
+    if (m_HasQuit)
+        return;
+    m_HasQuit = true;
+    m_World.SendQuit();
+    m_World.Clear();
+}
+
+bool DesktopHost::SaveScreenshot(const std::filesystem::path& path) {
+    if (!m_Ok)
+        return false;
+    const Vector2 size = ScreenSize();
+    const int width = static_cast<int>(size.x);
+    const int height = static_cast<int>(size.y);
+    // The frame presented last is redrawn first: a presented back buffer need not keep its pixels.
+    Draw();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    if (SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), width * 4) != 0) {
+        Log::Error(std::string("Screenshot: cannot read the frame: ") + SDL_GetError());
+        return false;
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;  // the window is opaque; some renderers leave alpha undefined
+    std::error_code error;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    if (!stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) {
+        Log::Error("Screenshot: cannot write " + path.string());
+        return false;
+    }
+    Log::Info("Screenshot written: " + path.string());
+    return true;
+}
+
+}  // namespace Engine

@@ -1,0 +1,318 @@
+#include "platform/desktop/SceneReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/sdk/AdMediationSdk.h"
+#include "platform/sdk/FullScreenAdOverlay.h"
+#include "platform/world/Button.h"
+#include "platform/world/Canvas.h"
+#include "platform/world/NavMeshSurface.h"
+#include "platform/world/ParticleEffect.h"
+#include "platform/world/Renderer.h"
+
+namespace Engine {
+
+namespace {
+
+// The meshes this reader knows, in their own units: a soldier stands 2 high on a body 0.45 wide either
+// side; a bar is 3 long and 1 high, centred on its object; an unsized ground is a 10 x 10 plane.
+constexpr float kSoldierHeight = 2.0f;
+constexpr float kSoldierRadius = 0.45f;
+constexpr float kBarHalfLength = 1.5f;
+constexpr float kBarHalfHeight = 0.5f;
+constexpr float kPlaneSize = 10.0f;
+// How far an effect reaches: world effects in world units, canvas effects in canvas units.
+constexpr float kWorldEffectReach = 1.2f;
+constexpr float kCanvasEffectReach = 260.0f;
+// A pressed button's content moves down by this share of the button's height.
+constexpr float kPressShare = 0.06f;
+
+struct Projector {
+    const Camera* camera = nullptr;
+    float height = 0;
+
+    Vector2 ToWindow(Vector3 screen) const { return {screen.x, height - screen.y}; }
+    Vector2 Point(Vector3 world) const { return ToWindow(camera->WorldToScreenPoint(world)); }
+    float Depth(Vector3 world) const { return camera->WorldToScreenPoint(world).z; }
+    /// Pixels per world unit across the screen (an orthographic camera has one scale everywhere).
+    float PixelsPerUnit() const {
+        return camera->OrthographicSize() > 0 ? height / (2 * camera->OrthographicSize()) : 0;
+    }
+};
+
+Rect ToWindow(const Rect& screen, float height) {
+    return Rect{screen.x, height - screen.YMax(), screen.width, screen.height};
+}
+
+const Camera* MainCamera(World& world) {
+    const Camera* first = nullptr;
+    for (const Camera* camera : world.FindObjectsOfType<Camera>()) {
+        if (!camera->Enabled())
+            continue;
+        if (camera->GetGameObject().Tag() == "MainCamera")
+            return camera;
+        if (!first)
+            first = camera;
+    }
+    return first;
+}
+
+bool IsBelowCanvas(const Transform& transform) {
+    for (const Transform* t = &transform; t; t = t->Parent())
+        if (t->GetGameObject().GetComponent<Canvas>())
+            return true;
+    return false;
+}
+
+const Animator* FindAnimator(const GameObject& object) {
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
+        if (const Animator* animator = t->GetGameObject().GetComponent<Animator>())
+            return animator;
+    return nullptr;
+}
+
+Quad Project(const Projector& projector, const Vector3 (&corners)[4]) {
+    Quad quad;
+    for (int i = 0; i < 4; ++i)
+        quad.corners[i] = projector.Point(corners[i]);
+    return quad;
+}
+
+void ReadGround(const Projector& projector, const Renderer& renderer, DrawList& out) {
+    const Transform& transform = renderer.GetTransform();
+    Vector3 centre = transform.Position();
+    Vector2 half{kPlaneSize * 0.5f * transform.LossyScale().x, kPlaneSize * 0.5f * transform.LossyScale().z};
+    if (const auto* ground = renderer.GetGameObject().GetComponent<NavMeshGround>())
+        half = ground->size * 0.5f;
+    const Vector3 corners[4] = {centre + Vector3{-half.x, 0, -half.y}, centre + Vector3{half.x, 0, -half.y},
+                                centre + Vector3{half.x, 0, half.y}, centre + Vector3{-half.x, 0, half.y}};
+    out.grounds.push_back({Project(projector, corners), renderer.material.color});
+}
+
+void ReadUnit(const Projector& projector, const Renderer& renderer, DrawList& out) {
+    const Transform& transform = renderer.GetTransform();
+    const Vector3 foot = transform.Position();
+    const Vector3 scale = transform.LossyScale();
+    UnitDraw unit;
+    unit.foot = projector.Point(foot);
+    unit.top = projector.Point(foot + kVectorUp * (kSoldierHeight * std::fabs(scale.y)));
+    Vector3 forward = transform.Forward();
+    forward.y = 0;
+    Vector2 facing = projector.Point(foot + forward) - unit.foot;
+    float length = glm::length(facing);
+    unit.facing = length > 1e-4f ? facing / length : Vector2{0, 1};
+    unit.radius =
+        kSoldierRadius * std::max(std::fabs(scale.x), std::fabs(scale.z)) * projector.PixelsPerUnit();
+    unit.depth = projector.Depth(foot);
+    unit.color = renderer.material.color;
+    unit.flat = renderer.material.shader == kShaderUnlitColor;
+    unit.seed = renderer.GetGameObject().HandleSlot() * 2654435761u;
+    if (const Animator* animator = FindAnimator(renderer.GetGameObject())) {
+        unit.pose = animator->Pose();
+        unit.poseTime = animator->PoseTime();
+    }
+    out.units.push_back(unit);
+}
+
+// A bar is drawn facing the screen, level, however its unit turns: a track 3 units of its parent long at
+// the bar's place, and the part of it the bar's own x scale (its fill fraction) leaves, kept to the right.
+void ReadBar(const Projector& projector, const Renderer& renderer, DrawList& out) {
+    const Transform& transform = renderer.GetTransform();
+    const Transform* parent = transform.Parent();
+    const float parentScale = parent ? std::fabs(parent->LossyScale().x) : 1.0f;
+    const float fraction = std::min(1.0f, transform.LocalScale().x);
+    // A bar narrowed to nothing (or past it) belongs to a fallen unit: no track either.
+    if (parentScale <= 0 || fraction < 1e-3f)
+        return;
+    const Vector3 right = transform.Right();
+    const Vector3 fillRight = transform.TransformPoint({kBarHalfLength, 0, 0});
+    const Vector3 trackCentre = fillRight - right * (kBarHalfLength * parentScale);
+    const Vector2 centre = projector.Point(trackCentre);
+    const float pixels = projector.PixelsPerUnit();
+    const float half = kBarHalfLength * parentScale * pixels;
+    const float thickness = std::max(1.5f, kBarHalfHeight * std::fabs(transform.LossyScale().y) * pixels);
+    auto band = [&](float left, float rightEdge) {
+        return Quad{{{left, centre.y - thickness},
+                     {rightEdge, centre.y - thickness},
+                     {rightEdge, centre.y + thickness},
+                     {left, centre.y + thickness}}};
+    };
+    out.bars.push_back({band(centre.x - half, centre.x + half),
+                        band(centre.x + half - 2 * half * fraction, centre.x + half), renderer.material.color,
+                        projector.Depth(trackCentre)});
+}
+
+EffectDraw MakeEffect(const ParticleEffect& effect, Vector2 centre, float size) {
+    return EffectDraw{effect.effect,
+                      centre,
+                      size,
+                      effect.color,
+                      effect.Time(),
+                      effect.duration,
+                      effect.GetGameObject().HandleSlot() * 2246822519u};
+}
+
+bool IsShownEffect(const ParticleEffect& effect) {
+    return effect.Enabled() && effect.IsPlaying();
+}
+
+// ---- widgets ----------------------------------------------------------------------------------------
+
+struct ButtonState {
+    bool pressed = false;
+    bool disabled = false;
+    float offset = 0;
+};
+
+void CollectCanvasItems(const Transform& transform, float height, ButtonState inherited, DrawList& out) {
+    const GameObject& object = transform.GetGameObject();
+    if (!object.ActiveInHierarchy() || object.IsDestroying())
+        return;
+    ButtonState state = inherited;
+    for (const auto& component : object.Components()) {
+        if (!component->Enabled())
+            continue;
+        if (const auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
+            if (!IsShownEffect(*effect))
+                continue;
+            WidgetDraw draw;
+            draw.kind = WidgetKind::Effect;
+            Vector3 centre = transform.Position();
+            draw.effect = MakeEffect(*effect, {centre.x, height - centre.y},
+                                     kCanvasEffectReach * std::fabs(transform.LossyScale().x));
+            out.widgets.push_back(std::move(draw));
+            continue;
+        }
+        const auto* widget = dynamic_cast<const Widget*>(component.get());
+        if (!widget)
+            continue;
+        WidgetDraw draw;
+        draw.rect = ToWindow(widget->ScreenRect(), height);
+        if (const auto* button = dynamic_cast<const Button*>(widget)) {
+            draw.kind = WidgetKind::Button;
+            draw.color = button->normalColor;
+            draw.pressed = button->IsPressed() && button->interactable;
+            draw.disabled = !button->interactable;
+            state.pressed = draw.pressed;
+            state.disabled = draw.disabled;
+            state.offset = draw.rect.height * kPressShare;
+            draw.pressOffset = state.offset;
+        } else if (const auto* text = dynamic_cast<const Text*>(widget)) {
+            draw.kind = WidgetKind::Text;
+            draw.color = text->color;
+            draw.text = text->text;
+            draw.fontPixels = static_cast<float>(text->fontSize) * std::fabs(transform.LossyScale().y);
+            draw.alignment = text->alignment;
+            draw.bold = text->bold;
+        } else if (const auto* image = dynamic_cast<const Image*>(widget)) {
+            draw.kind = WidgetKind::Image;
+            draw.color = image->color;
+            draw.sprite = image->sprite;
+        } else {
+            continue;
+        }
+        if (draw.kind != WidgetKind::Button) {
+            draw.pressed = inherited.pressed;
+            draw.disabled = inherited.disabled;
+            draw.pressOffset = inherited.pressed ? inherited.offset : 0;
+        }
+        out.widgets.push_back(std::move(draw));
+    }
+    for (const Transform* child : transform.Children())
+        CollectCanvasItems(*child, height, state, out);
+}
+
+void ReadCanvases(World& world, float height, DrawList& out) {
+    std::vector<Canvas*> canvases = world.FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (const Canvas* canvas : canvases)
+        if (canvas->IsActiveAndEnabled())
+            CollectCanvasItems(canvas->GetTransform(), height, {}, out);
+}
+
+}  // namespace
+
+void DrawList::Clear() {
+    grounds.clear();
+    units.clear();
+    bars.clear();
+    worldEffects.clear();
+    widgets.clear();
+    banners.clear();
+    hasAdOverlay = false;
+    adOverlay = {};
+    unknownMeshes = 0;
+}
+
+int DrawList::CountWidgets(WidgetKind kind) const {
+    return static_cast<int>(std::count_if(widgets.begin(), widgets.end(),
+                                          [kind](const WidgetDraw& w) { return w.kind == kind; }));
+}
+
+void ReadScene(World& world, DrawList& out) {
+    out.Clear();
+    const ScreenState& screen = world.GetScreen();
+    out.width = screen.width;
+    out.height = screen.height;
+    const float height = static_cast<float>(screen.height);
+
+    if (const Camera* camera = MainCamera(world)) {
+        Projector projector{camera, height};
+        for (const Renderer* renderer : world.FindObjectsOfType<Renderer>()) {
+            if (!renderer->Enabled())
+                continue;
+            if (renderer->mesh == "ground")
+                ReadGround(projector, *renderer, out);
+            else if (renderer->mesh == "soldier")
+                ReadUnit(projector, *renderer, out);
+            else if (renderer->mesh == "bar")
+                ReadBar(projector, *renderer, out);
+            else
+                ++out.unknownMeshes;
+        }
+        for (const ParticleEffect* effect : world.FindObjectsOfType<ParticleEffect>()) {
+            if (!IsShownEffect(*effect) || IsBelowCanvas(effect->GetTransform()))
+                continue;
+            const Transform& transform = effect->GetTransform();
+            out.worldEffects.push_back(MakeEffect(
+                *effect, projector.Point(transform.Position()),
+                kWorldEffectReach * std::fabs(transform.LossyScale().x) * projector.PixelsPerUnit()));
+        }
+        auto farFirst = [](const auto& a, const auto& b) { return a.depth > b.depth; };
+        std::stable_sort(out.units.begin(), out.units.end(), farFirst);
+        std::stable_sort(out.bars.begin(), out.bars.end(), farFirst);
+    }
+
+    ReadCanvases(world, height, out);
+
+    if (auto* sdk = world.FindSystem<AdMediationSdk>())
+        for (const AdMediationBanner& banner : sdk->Banners())
+            if (banner.visible && banner.loaded)
+                out.banners.push_back(
+                    {ToWindow(banner.screenRect, height), banner.adUnitId, banner.expanded});
+
+    if (const auto* overlay = world.FindObjectOfType<FullScreenAdOverlay>();
+        overlay && !overlay->IsClosed()) {
+        const FullScreenAdState& state = overlay->State();
+        const float sx = static_cast<float>(screen.width) / FullScreenAdOverlay::kCanvasWidth;
+        const float sy = height / FullScreenAdOverlay::kCanvasHeight;
+        out.hasAdOverlay = true;
+        out.adOverlay.rewarded = state.kind == FullScreenAdKind::Rewarded;
+        out.adOverlay.remainingSeconds = state.remainingSeconds;
+        out.adOverlay.durationSeconds = state.durationSeconds;
+        out.adOverlay.closeInSeconds =
+            std::max(0.0f, state.closeAfterSeconds - (state.durationSeconds - state.remainingSeconds));
+        out.adOverlay.canClose = state.canClose;
+        out.adOverlay.playedToEnd = state.playedToEnd;
+        out.adOverlay.closeButton = Rect{state.closeButton.x * sx, state.closeButton.y * sy,
+                                         state.closeButton.width * sx, state.closeButton.height * sy};
+    }
+}
+
+}  // namespace Engine

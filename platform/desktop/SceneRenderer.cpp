@@ -1,0 +1,548 @@
+#include "platform/desktop/SceneRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+namespace Engine {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+Color Mix(const Color& a, const Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
+}
+Color Darker(const Color& c, float factor) {
+    return {c.r * factor, c.g * factor, c.b * factor, c.a};
+}
+Color WithAlpha(Color c, float alpha) {
+    c.a = alpha;
+    return c;
+}
+Vector2 Perpendicular(Vector2 v) {
+    return {-v.y, v.x};
+}
+/// Greys a colour the way a disabled control looks: its brightness kept, its hue gone.
+Color Greyed(const Color& c) {
+    const float grey = 0.42f + 0.25f * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
+    return {grey, grey, grey, 1};
+}
+
+/// A number in [0, 1) from a seed and an index, the same every frame.
+float Hash01(std::uint32_t seed, std::uint32_t index) {
+    std::uint32_t x = seed ^ (index * 0x9E3779B9u);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return static_cast<float>(x >> 8) / 16777216.0f;
+}
+
+SDL_Color ToSdl(const Color& c) {
+    auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return SDL_Color{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+}  // namespace
+
+// ---- shapes ------------------------------------------------------------------------------------------
+
+void ShapeBatch::Clear() {
+    m_Xy.clear();
+    m_Colors.clear();
+}
+
+bool ShapeBatch::Empty() const {
+    return m_Colors.empty();
+}
+
+std::size_t ShapeBatch::VertexCount() const {
+    return m_Colors.size();
+}
+
+// Round shapes get as many sides as keep their outline smooth at their size, and no more: most units of
+// a large battle are only a few pixels across.
+int ShapeBatch::Segments(float radius) {
+    if (radius < 3)
+        return 6;
+    if (radius < 8)
+        return 10;
+    if (radius < 24)
+        return 16;
+    return std::min(48, static_cast<int>(radius * 0.8f));
+}
+
+void ShapeBatch::Triangle(Vector2 a, Vector2 b, Vector2 c, const Color& color) {
+    if (color.a <= 0)
+        return;
+    SDL_Color packed = ToSdl(color);
+    int bits = 0;
+    std::memcpy(&bits, &packed, sizeof bits);
+    for (Vector2 p : {a, b, c}) {
+        m_Xy.push_back(p.x);
+        m_Xy.push_back(p.y);
+        m_Colors.push_back(bits);
+    }
+}
+
+void ShapeBatch::QuadShape(const Quad& quad, const Color& color) {
+    Triangle(quad.corners[0], quad.corners[1], quad.corners[2], color);
+    Triangle(quad.corners[0], quad.corners[2], quad.corners[3], color);
+}
+
+void ShapeBatch::RectShape(const Rect& rect, const Color& color) {
+    QuadShape(
+        Quad{{{rect.x, rect.y}, {rect.XMax(), rect.y}, {rect.XMax(), rect.YMax()}, {rect.x, rect.YMax()}}},
+        color);
+}
+
+void ShapeBatch::RotatedRect(Vector2 centre, Vector2 halfSize, float radians, const Color& color) {
+    const Vector2 u{std::cos(radians) * halfSize.x, std::sin(radians) * halfSize.x};
+    const Vector2 v{-std::sin(radians) * halfSize.y, std::cos(radians) * halfSize.y};
+    QuadShape(Quad{{centre - u - v, centre + u - v, centre + u + v, centre - u + v}}, color);
+}
+
+void ShapeBatch::Ellipse(Vector2 centre, float rx, float ry, const Color& color) {
+    if (rx <= 0 || ry <= 0)
+        return;
+    const int segments = Segments(std::max(rx, ry));
+    Vector2 previous{centre.x + rx, centre.y};
+    for (int i = 1; i <= segments; ++i) {
+        const float angle = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const Vector2 next{centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle)};
+        Triangle(centre, previous, next, color);
+        previous = next;
+    }
+}
+
+void ShapeBatch::Fan(Vector2 centre, const std::vector<Vector2>& outline, const Color& color) {
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        Triangle(centre, outline[i], outline[(i + 1) % outline.size()], color);
+}
+
+// Round shapes are one fan around their middle, so that no two pieces meet along an edge the software
+// rasterizer could leave a crack in.
+void ShapeBatch::Capsule(Vector2 a, Vector2 b, float radius, const Color& color) {
+    if (radius <= 0)
+        return;
+    Vector2 axis = b - a;
+    const float length = glm::length(axis);
+    if (length < 0.5f) {
+        Ellipse(a, radius, radius, color);
+        return;
+    }
+    axis /= length;
+    const int half = std::max(3, Segments(radius) / 2);
+    const float base = std::atan2(axis.y, axis.x) - kPi * 0.5f;
+    m_Outline.clear();
+    for (int end = 0; end < 2; ++end) {
+        const Vector2 centre = end == 0 ? b : a;
+        const float start = base + (end == 0 ? 0.0f : kPi);
+        for (int i = 0; i <= half; ++i) {
+            const float angle = start + kPi * static_cast<float>(i) / static_cast<float>(half);
+            m_Outline.push_back(centre + Vector2{std::cos(angle), std::sin(angle)} * radius);
+        }
+    }
+    Fan((a + b) * 0.5f, m_Outline, color);
+}
+
+void ShapeBatch::RoundedRect(const Rect& rect, float radius, const Color& color) {
+    radius = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);
+    if (radius < 1) {
+        RectShape(rect, color);
+        return;
+    }
+    const Vector2 corners[4] = {{rect.XMax() - radius, rect.YMax() - radius},
+                                {rect.x + radius, rect.YMax() - radius},
+                                {rect.x + radius, rect.y + radius},
+                                {rect.XMax() - radius, rect.y + radius}};
+    const int quarter = std::max(2, Segments(radius) / 4);
+    m_Outline.clear();
+    for (int c = 0; c < 4; ++c) {
+        const float start = static_cast<float>(c) * kPi * 0.5f;
+        for (int i = 0; i <= quarter; ++i) {
+            const float angle = start + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(quarter);
+            m_Outline.push_back(corners[c] + Vector2{std::cos(angle), std::sin(angle)} * radius);
+        }
+    }
+    Fan({rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f}, m_Outline, color);
+}
+
+void ShapeBatch::Line(Vector2 a, Vector2 b, float width, const Color& color) {
+    Vector2 axis = b - a;
+    const float length = glm::length(axis);
+    if (length < 1e-3f)
+        return;
+    const Vector2 side = Perpendicular(axis / length) * (width * 0.5f);
+    QuadShape(Quad{{a + side, b + side, b - side, a - side}}, color);
+}
+
+void ShapeBatch::Draw(SDL_Renderer* renderer) {
+    if (m_Colors.empty())
+        return;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometryRaw(renderer, nullptr, m_Xy.data(), 2 * sizeof(float),
+                          reinterpret_cast<const SDL_Color*>(m_Colors.data()), sizeof(int), nullptr, 0,
+                          static_cast<int>(m_Colors.size()), nullptr, 0, 0);
+    Clear();
+}
+
+// ---- the scene ---------------------------------------------------------------------------------------
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& texts)
+    : m_Renderer(renderer), m_Texts(texts) {}
+
+void SceneRenderer::Flush() {
+    m_Shapes.Draw(m_Renderer);
+}
+
+void SceneRenderer::Draw(const DrawList& list) {
+    const SDL_Color clear = ToSdl(list.clearColor);
+    SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(m_Renderer);
+    DrawGround(list);
+    DrawUnits(list);
+    DrawBars(list);
+    for (const EffectDraw& effect : list.worldEffects)
+        DrawEffect(effect);
+    DrawWidgets(list);
+    DrawBanners(list);
+    DrawAdOverlay(list);
+    Flush();
+}
+
+void SceneRenderer::DrawGround(const DrawList& list) {
+    for (const GroundDraw& ground : list.grounds) {
+        const Vector2* c = ground.quad.corners;
+        // A darker rim where the walkable area ends, then the field inset from it.
+        m_Shapes.QuadShape(ground.quad, Darker(ground.color, 0.7f));
+        auto at = [&](float u, float v) {
+            return glm::mix(glm::mix(c[0], c[1], u), glm::mix(c[3], c[2], u), v);
+        };
+        const float inset = 0.015f;
+        m_Shapes.QuadShape(Quad{{at(inset, inset * 0.6f), at(1 - inset, inset * 0.6f),
+                                 at(1 - inset, 1 - inset * 0.6f), at(inset, 1 - inset * 0.6f)}},
+                           ground.color);
+        // A faint grid: eight columns and fourteen rows, every other row a shade lighter.
+        const Color lighter = WithAlpha(Mix(ground.color, Color::White(), 0.5f), 0.07f);
+        for (int row = 0; row < 14; row += 2) {
+            const float v0 = static_cast<float>(row) / 14.0f;
+            const float v1 = static_cast<float>(row + 1) / 14.0f;
+            m_Shapes.QuadShape(Quad{{at(inset, v0), at(1 - inset, v0), at(1 - inset, v1), at(inset, v1)}},
+                               lighter);
+        }
+        const Color line = WithAlpha(Darker(ground.color, 0.6f), 0.18f);
+        for (int column = 1; column < 8; ++column) {
+            const float u = static_cast<float>(column) / 8.0f;
+            m_Shapes.Line(at(u, inset), at(u, 1 - inset), 1.0f, line);
+        }
+    }
+}
+
+void SceneRenderer::DrawUnits(const DrawList& list) {
+    for (const UnitDraw& unit : list.units)
+        DrawUnit(unit);
+}
+
+void SceneRenderer::DrawUnit(const UnitDraw& unit) {
+    Vector2 up = unit.top - unit.foot;
+    const float height = glm::length(up);
+    if (height < 0.5f)
+        return;
+    up /= height;
+    const float r = std::max(unit.radius, 1.0f);
+    const float t = unit.poseTime;
+    const float phase = Hash01(unit.seed, 1) * 2 * kPi;
+    const Color body = unit.color;
+    const Color head = unit.flat ? body : Mix(body, Color::White(), 0.55f);
+    const Vector2 facing = unit.facing;
+
+    if (unit.pose == AnimatorPose::Dead || unit.flat) {
+        // Falls backwards over a third of a second and lies on the ground; flat bodies stay translucent.
+        const float fall = unit.flat ? 1.0f : std::min(1.0f, t / 0.35f);
+        const Vector2 lying = -facing * (height * 0.7f);
+        const Vector2 axis = glm::mix(up * height, lying, fall);
+        const float thickness = unit.flat ? r * 0.85f : r * (1.0f - 0.1f * fall);
+        if (!unit.flat)
+            m_Shapes.Ellipse(unit.foot + axis * 0.4f, r * 1.3f, r * 0.5f, Color{0, 0, 0, 0.18f * body.a});
+        const float headRadius = r * 0.72f;
+        const float along = glm::length(axis);
+        const Vector2 dir = along > 0 ? axis / along : up;
+        m_Shapes.Capsule(unit.foot + dir * thickness, unit.foot + dir * (along - 2 * headRadius), thickness,
+                         body);
+        m_Shapes.Ellipse(unit.foot + dir * (along - headRadius), headRadius, headRadius, head);
+        return;
+    }
+
+    // Upright poses: a bob or jump lifts the body, a lean or lunge moves the upper body along the facing.
+    float lift = 0;
+    float crouch = 1;
+    Vector2 lean{0, 0};
+    switch (unit.pose) {
+        case AnimatorPose::Idle:
+            lift = (std::sin(t * 3 + phase) * 0.5f + 0.5f) * 0.02f * height;
+            break;
+        case AnimatorPose::Prepare:
+            crouch = 0.84f;
+            lean = -facing * (0.08f * height);
+            break;
+        case AnimatorPose::Run:
+            lift = std::fabs(std::sin(t * 12 + phase)) * 0.08f * height;
+            lean = facing * (0.14f * height);
+            break;
+        case AnimatorPose::Fight:
+            lean = facing * (std::max(0.0f, std::sin(t * 14 + phase)) * 0.9f * r);
+            break;
+        case AnimatorPose::Win:
+            lift = std::fabs(std::sin(t * 7 + phase)) * 0.25f * height;
+            break;
+        case AnimatorPose::Dead:
+            break;
+    }
+    const float h = height * crouch;
+    const float headRadius = r * 0.72f;
+    const Vector2 base = unit.foot - up * lift;
+    const Vector2 hip = base + up * r;
+    const Vector2 shoulder = base + up * (h - 2 * headRadius - r * 0.15f) + lean;
+    const Vector2 headCentre = base + up * (h - headRadius) + lean * 1.15f;
+
+    const float shadowScale = 1.0f - std::min(0.4f, lift / std::max(height, 1.0f));
+    m_Shapes.Ellipse(unit.foot, r * 1.35f * shadowScale, r * 0.55f * shadowScale,
+                     Color{0, 0, 0, 0.25f * body.a});
+    m_Shapes.Capsule(hip, shoulder, r, body);
+    const Color arm = Darker(body, 0.75f);
+    if (unit.pose == AnimatorPose::Win) {
+        const Vector2 side = Perpendicular(up) * r;
+        m_Shapes.Line(shoulder + side, shoulder + side * 1.6f + up * (r * 1.6f), r * 0.35f, arm);
+        m_Shapes.Line(shoulder - side, shoulder - side * 1.6f + up * (r * 1.6f), r * 0.35f, arm);
+    } else if (unit.pose == AnimatorPose::Fight) {
+        const float swing = std::sin(t * 14 + phase);
+        const Vector2 reach = facing * (r * (1.2f + 0.8f * swing)) + up * (r * 0.4f * swing);
+        m_Shapes.Line(shoulder, shoulder + reach, r * 0.35f, arm);
+        m_Shapes.Line(shoulder + reach, shoulder + reach * 1.8f, r * 0.18f,
+                      Color{0.85f, 0.85f, 0.9f, body.a});
+    }
+    m_Shapes.Ellipse(headCentre, headRadius, headRadius, head);
+}
+
+void SceneRenderer::DrawBars(const DrawList& list) {
+    for (const BarDraw& bar : list.bars) {
+        m_Shapes.QuadShape(bar.back, Color{0.08f, 0.08f, 0.1f, 0.8f});
+        m_Shapes.QuadShape(bar.fill, bar.color);
+    }
+}
+
+void SceneRenderer::DrawEffect(const EffectDraw& effect) {
+    const float k = effect.duration > 0 ? std::clamp(effect.time / effect.duration, 0.0f, 1.0f) : 1.0f;
+    const float fade = 1.0f - k;
+    const float size = std::max(effect.size, 2.0f);
+    auto random = [&](std::uint32_t i) { return Hash01(effect.seed, i); };
+
+    if (effect.effect == "confetti") {
+        // Small bright rectangles thrown up and out, falling and spinning, fading in their last third.
+        static const Color palette[] = {{1, 0.3f, 0.35f, 1},
+                                        {0.3f, 0.8f, 1, 1},
+                                        {1, 0.85f, 0.2f, 1},
+                                        {0.5f, 1, 0.4f, 1},
+                                        {0.9f, 0.45f, 1, 1}};
+        const float time = effect.time;
+        const float alpha = k < 0.66f ? 1.0f : (1.0f - k) / 0.34f;
+        for (std::uint32_t i = 0; i < 42; ++i) {
+            const float angle = random(i * 4) * 2 * kPi;
+            const float speed = (0.6f + random(i * 4 + 1)) * size * 1.6f;
+            const float drag = 1.0f / (1.0f + 2.2f * time);
+            Vector2 position =
+                effect.center + Vector2{std::cos(angle), std::sin(angle) - 0.6f} * (speed * time * drag);
+            position.y += 0.35f * size * time * time;
+            const Color base = random(i * 4 + 2) < 0.5f ? effect.color : palette[i % 5];
+            const float spin = (random(i * 4 + 3) - 0.5f) * 14.0f * time + angle;
+            const float piece = size * 0.045f;
+            // A turning piece shows its narrow side now and then, like paper.
+            const float flip = 0.35f + 0.65f * std::fabs(std::cos(spin * 1.7f));
+            m_Shapes.RotatedRect(position, {piece, piece * 0.5f * flip}, spin,
+                                 WithAlpha(base, alpha * effect.color.a));
+        }
+        return;
+    }
+    if (effect.effect == "hit" || effect.effect == "hit_big") {
+        const bool big = effect.effect == "hit_big";
+        const int sparks = big ? 10 : 6;
+        if (k < 0.45f)
+            m_Shapes.Ellipse(effect.center, size * 0.35f * (1 - k / 0.45f), size * 0.35f * (1 - k / 0.45f),
+                             WithAlpha(Mix(effect.color, Color::White(), 0.6f), 0.7f * fade));
+        for (int i = 0; i < sparks; ++i) {
+            const float angle = random(static_cast<std::uint32_t>(i)) * 2 * kPi;
+            const float reach =
+                size * (0.3f + 0.7f * k) * (0.6f + 0.5f * random(static_cast<std::uint32_t>(i) + 50));
+            const Vector2 direction{std::cos(angle), std::sin(angle)};
+            const Vector2 tip = effect.center + direction * reach;
+            m_Shapes.Line(tip - direction * (size * 0.22f * fade), tip,
+                          size * (big ? 0.1f : 0.07f) * fade + 1,
+                          WithAlpha(effect.color, fade * effect.color.a));
+        }
+        return;
+    }
+    if (effect.effect == "start") {
+        // A ring on the ground widening from the unit.
+        const float radius = size * (0.3f + 0.9f * k);
+        const int pieces = 18;
+        for (int i = 0; i < pieces; ++i) {
+            const float a0 = 2 * kPi * static_cast<float>(i) / pieces;
+            const float a1 = 2 * kPi * static_cast<float>(i + 1) / pieces;
+            const Vector2 p0 = effect.center + Vector2{std::cos(a0) * radius, std::sin(a0) * radius * 0.45f};
+            const Vector2 p1 = effect.center + Vector2{std::cos(a1) * radius, std::sin(a1) * radius * 0.45f};
+            m_Shapes.Line(p0, p1, std::max(1.5f, size * 0.08f * fade), WithAlpha(effect.color, 0.8f * fade));
+        }
+        return;
+    }
+    // Anything else: a soft dot of the effect's colour fading out.
+    m_Shapes.Ellipse(effect.center, size * 0.3f, size * 0.3f, WithAlpha(effect.color, fade * effect.color.a));
+}
+
+// ---- widgets -----------------------------------------------------------------------------------------
+
+void SceneRenderer::DrawWidgets(const DrawList& list) {
+    for (const WidgetDraw& widget : list.widgets) {
+        switch (widget.kind) {
+            case WidgetKind::Image:
+                DrawImage(widget);
+                break;
+            case WidgetKind::Button:
+                DrawButton(widget);
+                break;
+            case WidgetKind::Text:
+                DrawText(widget);
+                break;
+            case WidgetKind::Effect:
+                DrawEffect(widget.effect);
+                break;
+        }
+    }
+}
+
+void SceneRenderer::DrawImage(const WidgetDraw& widget) {
+    Rect rect = widget.rect;
+    rect.y += widget.pressOffset;
+    Color color = widget.disabled ? Greyed(widget.color) : widget.color;
+    if (widget.sprite.empty()) {
+        m_Shapes.RectShape(rect, color);
+        return;
+    }
+    if (widget.sprite == "coin") {
+        // A gold coin: a darker rim, the face and a small shine.
+        const Vector2 centre{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
+        const float rx = rect.width * 0.5f;
+        const float ry = rect.height * 0.5f;
+        m_Shapes.Ellipse(centre, rx, ry, Darker(color, 0.72f));
+        m_Shapes.Ellipse(centre, rx * 0.8f, ry * 0.8f, color);
+        m_Shapes.Ellipse(centre + Vector2{-rx * 0.25f, -ry * 0.25f}, rx * 0.22f, ry * 0.22f,
+                         WithAlpha(Mix(color, Color::White(), 0.7f), color.a * 0.9f));
+        return;
+    }
+    m_Shapes.RoundedRect(rect, std::min(rect.width, rect.height) * 0.15f, color);
+}
+
+void SceneRenderer::DrawButton(const WidgetDraw& widget) {
+    const Rect& rect = widget.rect;
+    const float edge = widget.pressOffset;
+    const float radius = std::min(rect.width, rect.height) * 0.22f;
+    Color face = widget.color;
+    if (widget.disabled)
+        face = Greyed(face);
+    else if (widget.pressed)
+        face = Darker(face, 0.85f);
+    // A darker lower edge under the face; a pressed face sits down on it.
+    const Rect faceRect{rect.x, rect.y + (widget.pressed ? edge : 0), rect.width, rect.height - edge};
+    if (!widget.pressed)
+        m_Shapes.RoundedRect({rect.x, rect.y + edge, rect.width, rect.height - edge}, radius,
+                             Darker(face, 0.62f));
+    m_Shapes.RoundedRect(faceRect, radius, face);
+    m_Shapes.RoundedRect({faceRect.x + radius * 0.4f, faceRect.y + faceRect.height * 0.08f,
+                          faceRect.width - radius * 0.8f, faceRect.height * 0.34f},
+                         radius * 0.6f, Mix(face, Color::White(), 0.14f));
+}
+
+void SceneRenderer::DrawText(const WidgetDraw& widget) {
+    if (widget.text.empty() || widget.fontPixels < 1)
+        return;
+    Flush();
+    Rect rect = widget.rect;
+    rect.y += widget.pressOffset;
+    Color color = widget.color;
+    if (widget.disabled)
+        color = WithAlpha(Mix(color, Color{0.85f, 0.85f, 0.85f, 1}, 0.6f), color.a * 0.85f);
+    m_Texts.Draw(widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
+}
+
+// ---- the simulated ads -------------------------------------------------------------------------------
+
+void SceneRenderer::DrawBanners(const DrawList& list) {
+    for (const BannerDraw& banner : list.banners) {
+        const Rect& r = banner.rect;
+        m_Shapes.RectShape(r, Color{0.93f, 0.93f, 0.95f, 1});
+        m_Shapes.RectShape({r.x, r.y, r.width, std::max(1.0f, r.height * 0.04f)},
+                           Color{0.6f, 0.6f, 0.65f, 1});
+        const Rect mark{r.x + r.height * 0.15f, r.y + r.height * 0.25f, r.height * 0.7f, r.height * 0.5f};
+        m_Shapes.RoundedRect(mark, mark.height * 0.2f, Color{0.98f, 0.75f, 0.1f, 1});
+        Flush();
+        m_Texts.Draw("AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark, TextAlignment::Center);
+        m_Texts.Draw(banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f, true,
+                     Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
+                     TextAlignment::Center);
+    }
+}
+
+void SceneRenderer::DrawAdOverlay(const DrawList& list) {
+    if (!list.hasAdOverlay)
+        return;
+    const AdOverlayDraw& ad = list.adOverlay;
+    const float w = static_cast<float>(list.width);
+    const float h = static_cast<float>(list.height);
+    m_Shapes.RectShape({0, 0, w, h}, Color{0.06f, 0.06f, 0.1f, 0.97f});
+    // The ad's "picture": a soft panel in the middle, and how far it has played along the bottom.
+    const Rect panel{w * 0.1f, h * 0.3f, w * 0.8f, h * 0.3f};
+    m_Shapes.RoundedRect(panel, w * 0.04f, Color{0.2f, 0.25f, 0.45f, 1});
+    const float played = ad.durationSeconds > 0
+                             ? std::clamp(1.0f - ad.remainingSeconds / ad.durationSeconds, 0.0f, 1.0f)
+                             : 1.0f;
+    m_Shapes.RectShape({0, h - h * 0.012f, w, h * 0.012f}, Color{0.3f, 0.3f, 0.35f, 1});
+    m_Shapes.RectShape({0, h - h * 0.012f, w * played, h * 0.012f}, Color{0.98f, 0.75f, 0.1f, 1});
+    const Rect& close = ad.closeButton;
+    const Vector2 centre{close.x + close.width * 0.5f, close.y + close.height * 0.5f};
+    const float radius = std::min(close.width, close.height) * 0.5f;
+    m_Shapes.Ellipse(centre, radius, radius,
+                     ad.canClose ? Color{0.9f, 0.9f, 0.92f, 1} : Color{1, 1, 1, 0.2f});
+    if (ad.canClose) {
+        const float arm = radius * 0.42f;
+        const Color cross{0.1f, 0.1f, 0.15f, 1};
+        m_Shapes.Line(centre + Vector2{-arm, -arm}, centre + Vector2{arm, arm}, radius * 0.18f, cross);
+        m_Shapes.Line(centre + Vector2{-arm, arm}, centre + Vector2{arm, -arm}, radius * 0.18f, cross);
+    }
+    Flush();
+    const float line = h * 0.035f;
+    m_Texts.Draw(ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
+                 {panel.x, panel.y, panel.width, panel.height * 0.6f}, TextAlignment::Center);
+    const int remaining = static_cast<int>(std::ceil(ad.remainingSeconds));
+    std::string status;
+    if (ad.playedToEnd)
+        status = ad.rewarded ? "Reward earned" : "Ad finished";
+    else
+        status = (ad.rewarded ? "Reward in " : "Ends in ") + std::to_string(remaining) + " s";
+    m_Texts.Draw(status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
+                 {panel.x, panel.y + panel.height * 0.5f, panel.width, panel.height * 0.4f},
+                 TextAlignment::Center);
+    if (!ad.canClose) {
+        // Until the ad may be closed its button's place counts down.
+        const int seconds = std::max(1, static_cast<int>(std::ceil(ad.closeInSeconds)));
+        m_Texts.Draw(std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
+                     TextAlignment::Center);
+    }
+}
+
+}  // namespace Engine

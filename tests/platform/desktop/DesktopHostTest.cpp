@@ -1,0 +1,91 @@
+// The desktop host drawing offscreen with the software renderer: a screenshot of a small battle is not
+// blank and shows both armies' colours.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/DesktopHost.h"
+#include "tests/platform/desktop/TestScene.h"
+
+namespace {
+
+std::filesystem::path OutputDir() {
+    const char* dir = std::getenv("ARMYBATTLE_TEST_BINARY_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
+
+    /// Pixels within `tolerance` (per channel, 0..255) of `color`.
+    int Count(const Engine::Color& color, int tolerance) const {
+        const int r = static_cast<int>(color.r * 255 + 0.5f);
+        const int g = static_cast<int>(color.g * 255 + 0.5f);
+        const int b = static_cast<int>(color.b * 255 + 0.5f);
+        int count = 0;
+        for (int i = 0; i < width * height; ++i) {
+            const unsigned char* p = pixels.get() + 4 * i;
+            count += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                     std::abs(p[2] - b) <= tolerance;
+        }
+        return count;
+    }
+    int DistinctColours() const {
+        std::set<unsigned> colours;
+        for (int i = 0; i < width * height; ++i) {
+            const unsigned char* p = pixels.get() + 4 * i;
+            colours.insert(static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2]);
+        }
+        return static_cast<int>(colours.size());
+    }
+};
+
+Picture Load(const std::filesystem::path& path) {
+    Picture picture;
+    int channels = 0;
+    picture.pixels.reset(stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4));
+    return picture;
+}
+
+TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
+    // No X server needed: SDL's offscreen driver draws the same pixels.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::ResetQuit();
+    Engine::DesktopOptions options;
+    options.softwareRenderer = true;
+    options.offscreenWithoutDisplay = true;
+    Engine::DesktopHost host(options);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    host.LoadScene([] { DesktopTest::BuildTestScene(); });
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(host.Frame(1.0 / 60));
+    EXPECT_EQ(host.LastDrawList().units.size(), 8u);
+
+    const std::filesystem::path path = OutputDir() / "desktop_host_test.png";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(host.SaveScreenshot(path));
+    const Picture picture = Load(path);
+    ASSERT_TRUE(picture.pixels);
+    EXPECT_EQ(picture.width, static_cast<int>(host.ScreenSize().x));
+    EXPECT_EQ(picture.height, static_cast<int>(host.ScreenSize().y));
+    EXPECT_GT(picture.DistinctColours(), 50);  // ground, units, shadows, widgets, anti-aliased text
+    // Each army's body colour covers a visible area of the picture.
+    EXPECT_GT(picture.Count(DesktopTest::kAlly, 6), 100);
+    EXPECT_GT(picture.Count(DesktopTest::kEnemy, 6), 100);
+
+    host.Quit();
+    EXPECT_TRUE(host.HasQuit());
+    EXPECT_FALSE(host.Frame(1.0 / 60));
+}
+
+}  // namespace
