@@ -94,7 +94,7 @@ private:
     std::string m_Key;
 };
 
-/// Small numbers that keep a whole fight short.
+/// The shipped tuning asset.
 inline ArmyBattle::GameTuning TestTuning() {
     ArmyBattle::GameTuning tuning =
         ArmyBattle::LoadGameTuning(std::string(ARMYBATTLE_ASSETS_DIR) + "/game_tuning.json");
