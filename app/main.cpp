@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "game/GameController.h"
 #include "game/GameScene.h"
 #include "game/HeadlessBot.h"
 #include "platform/core/Application.h"
@@ -16,6 +17,7 @@
 #include "platform/core/Settings.h"
 #include "platform/data/Culture.h"
 #include "platform/data/PlayerPrefs.h"
+#include "platform/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessHost.h"
 #include "services/ServicesConfig.h"
 
@@ -78,6 +80,46 @@ int RunHeadless(const App::CommandLineOptions& options, const ArmyBattle::GameSc
     return Engine::Application::ExitCode();
 }
 
+constexpr const char* kHeadlessHint = "Run headless instead:\n  armybattle --headless --bot --levels 3\n";
+
+// The window. With --screenshot the run steps at the target frame rate without waiting, writes the
+// PNG after --frames frames, else one second after game over (or after a minute of play at most), and
+// leaves through the quit path; with no display it draws offscreen.
+int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
+    const bool screenshot = !options.screenshot.empty();
+    if (!screenshot && !Engine::DesktopHost::HasDisplay()) {
+        std::fprintf(stderr, "There is no display to open the window on. %s", kHeadlessHint);
+        return 3;
+    }
+    Engine::DesktopHost host({.offscreenWithoutDisplay = screenshot});
+    if (!host.Ok()) {
+        std::fprintf(stderr, "%s\n%s", host.Error().c_str(), kHeadlessHint);
+        return 3;
+    }
+    ArmyBattle::GameScene scene;
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    Engine::DesktopRunOptions run;
+    if (screenshot) {
+        constexpr int kGameOverDelayFrames = 60;
+        constexpr int kFrameLimit = 3600;
+        run.fixedStep = true;
+        run.screenshotPath = options.screenshot;
+        run.screenshotWhen = [&scene, after = options.frames.value_or(0),
+                              gameOverAt = -1](int frames) mutable {
+            if (after > 0)
+                return frames >= after;
+            if (gameOverAt < 0 && scene.gameController &&
+                scene.gameController->currentGameState == ArmyBattle::GameState::GameOver)
+                gameOverAt = frames;
+            return (gameOverAt >= 0 && frames >= gameOverAt + kGameOverDelayFrames) || frames >= kFrameLimit;
+        };
+    } else if (options.frames) {
+        run.maxFrames = *options.frames;
+    }
+    host.Run(run);
+    return Engine::Application::ExitCode();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,10 +163,7 @@ int main(int argc, char** argv) {
     if (options->headless) {
         result = RunHeadless(*options, *sceneOptions);
     } else {
-        std::fprintf(stderr,
-                     "The desktop window is not available yet. Run headless instead:\n"
-                     "  armybattle --headless --bot --levels 3\n");
-        result = 3;
+        result = RunDesktop(*options, *sceneOptions);
     }
     // An app that stops on an error leaves what was stored as it was.
     if (Engine::Application::ExitCode() != 0)
