@@ -120,7 +120,9 @@ void EncryptedEntry(Input input) {
     std::optional<std::string> expected = keys.Decode(stored);
     if (expected && expected->empty())
         expected.reset();  // an empty value reads as absent
-    constexpr std::string_view kDefault = "\x01" "default";
+    constexpr std::string_view kDefault =
+        "\x01"
+        "default";
     try {
         const std::string value = store.GetString("Fuzz.Entry", kDefault);
         const bool accepted = value != kDefault;
@@ -155,8 +157,11 @@ void Zip(Input input) {
     static const fs::path scratch = [] {
         Engine::Settings::Set(QarnModules::ZipUtils::kMaxTotalBytesSetting, std::to_string(kCap));
         Engine::Settings::Set(QarnModules::ZipUtils::kMaxEntriesSetting, "200");
-        fs::path dir = fs::temp_directory_path() / ("armybattle-fuzz-zip-" + std::to_string(::getpid()));
-        return dir;
+        // Memory-backed when the system has it: every input touches the file system.
+        std::error_code error;
+        const fs::path base =
+            fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        return base / ("armybattle-fuzz-zip-" + std::to_string(::getpid()));
     }();
     std::error_code ignored;
     fs::remove_all(scratch, ignored);  // ExtractZipFile creates the target with its parents
@@ -241,8 +246,8 @@ void IpLookup(Input input) {
 
 std::span<const Entry> All() {
     static constexpr Entry kEntries[] = {
-        {"csv", Csv},   {"json_record", JsonRecord},          {"encrypted_entry", EncryptedEntry},
-        {"zip", Zip},   {"time_server_body", TimeServerBody}, {"ip_lookup", IpLookup},
+        {"csv", Csv}, {"json_record", JsonRecord},          {"encrypted_entry", EncryptedEntry},
+        {"zip", Zip}, {"time_server_body", TimeServerBody}, {"ip_lookup", IpLookup},
     };
     return kEntries;
 }

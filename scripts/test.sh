@@ -8,3 +8,9 @@ cmake --build "$root/build/asan" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" --timeout 600
+
+# Robustness, CI's share (full counts: scripts/crash.sh, scripts/soak.sh, scripts/fuzz.sh; see tests/robustness).
+"$root/build/asan/tests/robustness/robustness_crash" --cycles 50
+# No quarantine for the soak: freed memory must be reused for resident memory to mean anything.
+ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=0 "$root/build/asan/tests/robustness/robustness_soak" --levels 30 --report-every 0
+"$root/scripts/fuzz.sh" 30

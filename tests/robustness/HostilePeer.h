@@ -136,11 +136,13 @@ private:
             while (!Stopping() && Send(client, chunk)) {
             }
         } else if (path == "/garbage") {
-            static constexpr char kGarbage[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http at all\r\n\r\n";
+            static constexpr char kGarbage[] =
+                "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http at all\r\n\r\n";
             Send(client, std::string_view(kGarbage, sizeof kGarbage - 1));
         } else if (path.rfind("/body/", 0) == 0) {
             const std::string body = Unescape(path.substr(6));
-            Send(client, std::string(kOk) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            Send(client,
+                 std::string(kOk) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         }
     }
 

@@ -107,7 +107,8 @@ std::string Apply(Damage damage, const fs::path& dir, std::mt19937& random) {
             return "truncated to " + std::to_string(bytes.size());
         case Damage::ZeroPage: {
             std::size_t page = random() % ((bytes.size() + kPage - 1) / kPage);
-            std::fill(bytes.begin() + page * kPage, bytes.begin() + std::min(bytes.size(), (page + 1) * kPage), 0);
+            std::fill(bytes.begin() + page * kPage,
+                      bytes.begin() + std::min(bytes.size(), (page + 1) * kPage), 0);
             WriteAll(main, bytes);
             return "zeroed page " + std::to_string(page);
         }
@@ -123,8 +124,12 @@ std::string Apply(Damage damage, const fs::path& dir, std::mt19937& random) {
                 return "no journal";
             Bytes wal = ReadAll(journal);
             switch (random() % 3) {
-                case 0: FlipBytes(wal, random); break;
-                case 1: wal.resize(random() % wal.size()); break;
+                case 0:
+                    FlipBytes(wal, random);
+                    break;
+                case 1:
+                    wal.resize(random() % wal.size());
+                    break;
                 default: {
                     std::size_t from = random() % wal.size();
                     std::fill(wal.begin() + from, wal.begin() + std::min(wal.size(), from + kPage), 0);
@@ -142,13 +147,13 @@ std::string Apply(Damage damage, const fs::path& dir, std::mt19937& random) {
 struct Tally {
     int cases = 0, opened = 0, movedAside = 0;
     int failedToOpen = 0, unreported = 0;
-    int asideDiffers = 0;  // the file moved aside is not byte for byte the one found
-    int forgedSecure = 0;         // a secure value read back other than the stored one
-    int plainChanged = 0;         // a plain value that differs (the plain store has no digest)
-    int recordDamaged = 0;        // the player record could not be read
-    int recordKeptAside = 0;      // ... and the data controller kept its stored text
+    int asideDiffers = 0;     // the file moved aside is not byte for byte the one found
+    int forgedSecure = 0;     // a secure value read back other than the stored one
+    int plainChanged = 0;     // a plain value that differs (the plain store has no digest)
+    int recordDamaged = 0;    // the player record could not be read
+    int recordKeptAside = 0;  // ... and the data controller kept its stored text
     int recordOverwrittenUnseen = 0;
-    int recordOlder = 0;          // the record read back as an older save (the journal was lost)
+    int recordOlder = 0;  // the record read back as an older save (the journal was lost)
 };
 
 // Starts the game's data controller on the open store and quits; checks that the stored text of the
@@ -241,7 +246,8 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
                     ++tally.recordKeptAside;
                 } else {
                     ++tally.recordOverwrittenUnseen;
-                    ADD_FAILURE() << "case " << i << " (" << what << "): the damaged record was not kept aside";
+                    ADD_FAILURE() << "case " << i << " (" << what
+                                  << "): the damaged record was not kept aside";
                 }
             }
         }

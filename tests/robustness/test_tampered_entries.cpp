@@ -64,7 +64,8 @@ TEST_F(TamperedEntries, NoEditedEntryIsAcceptedUnlessItsDigestMatches) {
     store.SetString("ServerUrl", "http://127.0.0.1:9/helper/get_time_utc");
     store.SetString("Long", std::string(300, 'x') + "end");
     store.SetString("One", "1");
-    const std::vector<std::string> keyNames = {"PlayerData", "Score.Best", "Volume", "ServerUrl", "Long", "One"};
+    const std::vector<std::string> keyNames = {"PlayerData", "Score.Best", "Volume",
+                                               "ServerUrl",  "Long",       "One"};
     std::vector<std::string> originals;
     for (const auto& key : keyNames)
         originals.push_back(Engine::PlayerPrefs::GetString(SecurityPrefs::StoredName(key)));
@@ -96,11 +97,10 @@ TEST_F(TamperedEntries, NoEditedEntryIsAcceptedUnlessItsDigestMatches) {
                 break;
             }
             case Edit::RandomBase64:
-                stored = Engine::Crypto::Base64Encode(Engine::Bytes(
-                    [&] {
-                        std::string raw = RandomBytes(random, random() % 96);
-                        return Engine::Bytes(raw.begin(), raw.end());
-                    }()));
+                stored = Engine::Crypto::Base64Encode(Engine::Bytes([&] {
+                    std::string raw = RandomBytes(random, random() % 96);
+                    return Engine::Bytes(raw.begin(), raw.end());
+                }()));
                 break;
             case Edit::FlipCipherBit: {
                 Engine::Bytes cipher = *Engine::Crypto::Base64Decode(stored);
@@ -112,7 +112,8 @@ TEST_F(TamperedEntries, NoEditedEntryIsAcceptedUnlessItsDigestMatches) {
                 // A value of the forger's choice under a well-formed encryption, with a digest that is
                 // not the value's (a random one, or the real digest of another value).
                 std::string value = RandomBytes(random, 1 + random() % 40);
-                std::string digest = (random() & 1) ? reference::Md5Hex(value + "x") : RandomBytes(random, 32);
+                std::string digest =
+                    (random() & 1) ? reference::Md5Hex(value + "x") : RandomBytes(random, 32);
                 stored = keys.Encode(value + digest);
                 break;
             }

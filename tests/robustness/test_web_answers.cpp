@@ -68,10 +68,21 @@ struct Case {
 
 // Every hostile answer, to both services; all run at once, as the game's own requests would.
 const Case kCases[] = {
-    {"/trickle", true},  {"/drip", true},   {"/hang", true},   {"/endless", true},  {"/garbage", true},
-    {"/body/12%20apples", true}, {"/body/99999999999999999999999", true}, {"/body/-99999999999999", true},
-    {"/trickle", false}, {"/drip", false},  {"/hang", false},  {"/endless", false}, {"/garbage", false},
-    {"/body/%7B%22countryCode%22%3A7", false}, {"/body/%5B1%2C2%5D", false},
+    {"/trickle", true},
+    {"/drip", true},
+    {"/hang", true},
+    {"/endless", true},
+    {"/garbage", true},
+    {"/body/12%20apples", true},
+    {"/body/99999999999999999999999", true},
+    {"/body/-99999999999999", true},
+    {"/trickle", false},
+    {"/drip", false},
+    {"/hang", false},
+    {"/endless", false},
+    {"/garbage", false},
+    {"/body/%7B%22countryCode%22%3A7", false},
+    {"/body/%5B1%2C2%5D", false},
 };
 
 TEST_F(WebAnswers, EveryHostileAnswerEndsAsAFailureWithinItsLimits) {
@@ -91,7 +102,8 @@ TEST_F(WebAnswers, EveryHostileAnswerEndsAsAFailureWithinItsLimits) {
         Running* self = run.get();
         auto done = [self](bool ok) {
             self->result = ok;
-            self->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->started).count();
+            self->seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - self->started).count();
         };
         if (c.timeServer) {
             run->time = std::make_unique<Qarn::TimeServerModule>(*owner, json);

@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
     const ServicesTest::Scene scene = ServicesTest::BuildScene(host);
     host.Frame();  // the data controller takes the pooled record in its first frame
     auto& record = *scene.data->playerData;
-    Append("start " + std::to_string(record.money) + " " + (scene.data->DamagedRecordKey().empty() ? "0" : "1"),
-           true);
+    Append(
+        "start " + std::to_string(record.money) + " " + (scene.data->DamagedRecordKey().empty() ? "0" : "1"),
+        true);
 
     std::int32_t money = record.money;
     for (int save = 0; save < 1000000; ++save) {

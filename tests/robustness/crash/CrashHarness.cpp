@@ -6,7 +6,8 @@
 //     the pause path in a loop, acknowledging each save once Save has returned. Its restart must load
 //     the last acknowledged record, or the one whose save was running when it was killed, and must not
 //     find the record damaged.
-//   the game (armybattle --headless --bot --levels 2): plays two levels and saves on quit. A run that ended is
+//   the game (armybattle --headless --bot --levels 2): plays two levels and saves on quit. A run that ended
+//   is
 //     acknowledged by its exit; a killed one must leave the record of the last run that ended (or, when
 //     killed while saving at its quit, its own).
 //
@@ -56,9 +57,9 @@ struct Figures {
     int saves = 0;             // acknowledged saves of the saver
     int lostAcknowledged = 0;  // a restart found less than the last acknowledged record
     int failedToOpen = 0;
-    int damaged = 0;           // a restart found the record damaged
-    int foundLast = 0;         // the restart found the last acknowledged record
-    int foundInFlight = 0;     // ... the one whose save was running
+    int damaged = 0;        // a restart found the record damaged
+    int foundLast = 0;      // the restart found the last acknowledged record
+    int foundInFlight = 0;  // ... the one whose save was running
     int gameRunsEnded = 0, gameRunsKilled = 0, gameRecordWrong = 0;
 };
 
@@ -150,11 +151,16 @@ Options Parse(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         const char* value = argv[i + 1];
-        if (name == "--cycles") options.cycles = std::atoi(value);
-        else if (name == "--game-every") options.gameEvery = std::atoi(value);
-        else if (name == "--max-delay-ms") options.maxDelayMs = std::atoi(value);
-        else if (name == "--seed") options.seed = static_cast<unsigned>(std::atoi(value));
-        else if (name == "--work") options.work = value;
+        if (name == "--cycles")
+            options.cycles = std::atoi(value);
+        else if (name == "--game-every")
+            options.gameEvery = std::atoi(value);
+        else if (name == "--max-delay-ms")
+            options.maxDelayMs = std::atoi(value);
+        else if (name == "--seed")
+            options.seed = static_cast<unsigned>(std::atoi(value));
+        else if (name == "--work")
+            options.work = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             std::exit(2);
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
     const std::string child = (SelfDir() / "robustness_crash_child").string();
 
     Figures figures;
-    std::int32_t lastAck = -1;        // money of the last acknowledged save (-1: the fresh record)
+    std::int32_t lastAck = -1;  // money of the last acknowledged save (-1: the fresh record)
     std::optional<std::int32_t> inFlight;
     std::optional<std::pair<int, int>> gameRecord;  // (level, money) of the last game run that ended
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
@@ -217,13 +223,15 @@ int main(int argc, char** argv) {
                 gameRecord = ranTo;
             } else {
                 ++figures.gameRunsKilled;
-                const auto levelLines = std::count_if(lines.begin(), lines.end(),
-                                                      [](const std::string& line) { return line.rfind("Level ", 0) == 0; });
+                const auto levelLines =
+                    std::count_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return line.rfind("Level ", 0) == 0; });
                 const bool printedAll = ranTo && levelLines >= 2;
                 if (!matches(gameRecord) && !(printedAll && matches(ranTo))) {
                     ++figures.gameRecordWrong;
-                    std::printf("cycle %d: a killed game left neither the last ended run's record nor its own\n",
-                                cycle);
+                    std::printf(
+                        "cycle %d: a killed game left neither the last ended run's record nor its own\n",
+                        cycle);
                 } else if (printedAll && matches(ranTo)) {
                     gameRecord = ranTo;
                 }

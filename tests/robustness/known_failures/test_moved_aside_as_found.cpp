@@ -55,7 +55,8 @@ TEST(KnownFailures, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
     const Engine::PrefsOpenResult opened = store.Open(found);
     ASSERT_TRUE(opened.ok);
     ASSERT_FALSE(opened.movedAside.empty());
-    EXPECT_TRUE(ReadAll(opened.movedAside) == bytes) << "the damaged file was changed before it was moved aside";
+    EXPECT_TRUE(ReadAll(opened.movedAside) == bytes)
+        << "the damaged file was changed before it was moved aside";
     fs::path asideJournal = opened.movedAside;
     asideJournal += "-wal";
     EXPECT_TRUE(ReadAll(asideJournal) == journal) << "its journal was not kept beside it";

@@ -2,7 +2,12 @@
 // the same set-up as the armybattle program (culture, preference store, configuration assets), then
 // quits through the saving path and reopens the store.
 //
-//   robustness_soak [--levels N] [--seed S] [--data-dir DIR] [--report-every K]
+//   robustness_soak [--levels N] [--seed S] [--data-dir DIR] [--report-every K] [--shipped-tuning 1]
+//
+// The shipped tuning adds an enemy for every won level, so thousands of levels would mean fights of
+// thousands of units; by default the soak keeps the shipped tuning but fixes the enemy army at its
+// first level's size and pays one coin a kill, so the armies stay small and the purse, the buying and
+// the coins still move every level.
 //
 // Passes (exit 0) when resident memory at the end is within 10 % of what it was after the first
 // level, nothing was logged at error or exception level, and the stored record holds the coins of the
@@ -19,6 +24,7 @@
 
 #include "game/GameController.h"
 #include "game/GameScene.h"
+#include "game/GameTuning.h"
 #include "game/HeadlessBot.h"
 #include "persistence/JsonSerializerModule.h"
 #include "persistence/PlayerSecret.h"
@@ -52,14 +58,19 @@ std::uint64_t Errors() {
 
 int main(int argc, char** argv) {
     int levels = 5000, reportEvery = 500;
+    bool shippedTuning = false;
     unsigned seed = 7;
     fs::path dataDir;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
-        if (name == "--levels") levels = std::atoi(argv[i + 1]);
-        else if (name == "--seed") seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
-        else if (name == "--data-dir") dataDir = argv[i + 1];
-        else if (name == "--report-every") reportEvery = std::atoi(argv[i + 1]);
+        if (name == "--levels")
+            levels = std::atoi(argv[i + 1]);
+        else if (name == "--seed")
+            seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+        else if (name == "--data-dir")
+            dataDir = argv[i + 1];
+        else if (name == "--report-every")
+            reportEvery = std::atoi(argv[i + 1]);
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             return 2;
@@ -89,6 +100,11 @@ int main(int argc, char** argv) {
         ArmyBattle::GameScene scene;
         ArmyBattle::GameSceneOptions options;
         options.configDir = ROBUSTNESS_ASSETS_DIR;
+        if (!shippedTuning) {
+            options.tuning = ArmyBattle::LoadGameTuning(options.configDir / ArmyBattle::GAME_TUNING_FILE);
+            options.tuning->values.EnemyEachLevel = 0;
+            options.tuning->values.KillGold = 1;
+        }
         host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
         startLevel = scene.gameController->playerSecret->level;
         ArmyBattle::HeadlessBot bot(host, scene);

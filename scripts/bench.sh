@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Builds Release, runs every benchmark program under build/release/bench/ (each a Google Benchmark
+# binary) and writes bench/README.md: every benchmark with its target and its latest figure.
+#   scripts/bench.sh            all of them
+#   BENCH_TIMEOUT=600 scripts/bench.sh   seconds one program may take (default 900)
+# A program that is missing, fails to build or crashes is listed as such; it never stops the report.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+out="$root/build/bench-results"
+timeout_s=${BENCH_TIMEOUT:-900}
+
+"$root/scripts/setup.sh" release || { echo "bench: set-up failed" >&2; exit 1; }
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
+# Build what builds: one program that does not compile must not hide the others' figures.
+cmake --build "$build" -j "$jobs" -- -k 0 || echo "bench: some targets did not build; reporting the rest" >&2
+
+rm -rf "$out"
+mkdir -p "$out"
+mapfile -t programs < <(find "$build/bench" -type f -perm -u+x -name 'bench_*' | sort)
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  echo "bench: running $name"
+  # Benchmarks that open a window draw off screen.
+  SDL_VIDEODRIVER=offscreen timeout "$timeout_s" "$program" --benchmark_format=console \
+    --benchmark_out="$out/$name.json" --benchmark_out_format=json >"$out/$name.log" 2>&1
+  echo $? >"$out/$name.rc"
+done
+
+python3 - "$out" "$root/bench/README.md" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null)" <<'PY'
+import json, os, re, sys, datetime
+out, readme, commit = sys.argv[1], sys.argv[2], sys.argv[3]
+
+# (name pattern, target text, check) where check is (figure, op, value): figure is "time" (the
+# benchmark's real time in ns) or a counter name.
+TARGETS = [
+    (r"^BM_FrameWithEmptyUpdates/10000", "core frame with 10,000 components ≤ 1 ms", ("time", "<=", 1e6)),
+    (r"^BM_FrameWithWaitingTasks/1000", "1,000 waiting tasks ≤ 0.2 ms per frame", ("time", "<=", 2e5)),
+    (r"^BM_RaiseEventToActiveListeners/100", "RaiseEvent to 100 listeners ≤ 1 µs", ("time", "<=", 1e3)),
+    (r"^BM_UpdateDispatchToReceivers/1000", "1,000 update receivers ≤ 20 µs", ("time", "<=", 2e4)),
+    (r"^BM_StartupKeyDerivation", "key derivation ≤ 2 ms", ("time", "<=", 2e6)),
+    (r"^BM_SecureSetThenGetString200", "secure set + get of 200 characters ≤ 10 µs", ("time", "<=", 1e4)),
+    (r"^BM_Save20ChangedKeys", "Save of 20 keys ≤ 5 ms", ("time", "<=", 5e6)),
+    (r"^BM_BattleFrame/2000", "2,000 agents: frame median ≤ 2.5 ms, p99 ≤ 4 ms",
+     [("median_ms", "<=", 2.5), ("p99_ms", "<=", 4)]),
+    (r"^BM_CostPerAgent", "cost per agent at 10,000 ≤ 1.5 × at 100", None),
+    (r"^BM_TriggerDetection/2000", "trigger detection of 2,000 units ≤ 0.25 ms", ("time", "<=", 2.5e5)),
+    (r"^BM_IncreaseCount", "IncreaseCount ≤ 1 µs", ("time", "<=", 1e3)),
+    (r"^BM_EmptyFrame", "baseline of the idle time-server poll (frame without it)", None),
+    (r"^BM_IdlePoll", "idle time-server polling ≤ 1 µs per frame over the empty frame", None),
+    (r"^BM_PushEvent", "PushEvent ≤ 1 µs", ("time", "<=", 1e3)),
+    (r"^BM_BindingStep", "binding step ≤ 20 ms", ("time", "<=", 2e7)),
+    (r"^BM_ParseCSVWithRegex", "comparison: the regular-expression split ParseCSV replaced", None),
+    (r"^BM_ParseCSV", "ParseCSV ≥ 100 MB/s", ("bytes_per_second", ">=", 100e6)),
+    (r"^BM_MassBattleFrame", "500 vs 500 fight: frame median ≤ 1.5 ms", ("median_ms", "<=", 1.5)),
+    (r"^BM_Level30Fight(/|$)", "level-30 fight ≥ 200 × real time", ("times_real_time", ">=", 200)),
+    (r"^BM_Level30Fight", "balance runs: fights per second (speed-up ≥ target on workers)", None),
+    (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
+    (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),
+    (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 8 ms", ("median_ms", "<=", 8)),
+]
+UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+def target_for(name):
+    for pattern, text, check in TARGETS:
+        if re.search(pattern, name):
+            return text, check
+    return "no target recorded", None
+
+def figure(run, key):
+    if key == "time":
+        return run["real_time"] * UNIT_NS.get(run.get("time_unit", "ns"), 1)
+    return run.get(key)
+
+def verdict(run, check):
+    if check is None:
+        return ""
+    checks = check if isinstance(check, list) else [check]
+    for key, op, value in checks:
+        got = figure(run, key)
+        if got is None:
+            return "?"
+        if (op == "<=" and got > value * (1 + 1e-9)) or (op == ">=" and got < value):
+            return "missed"
+    return "met"
+
+def fmt(value):
+    if isinstance(value, float):
+        return f"{value:.4g}"
+    return str(value)
+
+SKIP = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+        "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
+        "aggregate_name", "aggregate_unit", "error_occurred", "error_message"}
+rows, problems = [], []
+for file in sorted(os.listdir(out)):
+    if not file.endswith(".rc"):
+        continue
+    program = file[:-3]
+    rc = open(os.path.join(out, file)).read().strip()
+    path = os.path.join(out, program + ".json")
+    runs = []
+    try:
+        runs = json.load(open(path)).get("benchmarks", [])
+    except Exception:
+        pass
+    if rc != "0":
+        problems.append(f"`{program}` ended with status {rc} (log: build/bench-results/{program}.log)")
+    for run in runs:
+        # Repeated benchmarks: report the median only.
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        if run.get("run_type") == "iteration" and run.get("repetitions", 1) > 1:
+            continue
+        if run.get("error_occurred"):
+            rows.append((program, run["name"], *target_for(run["name"])[:1], "error: " + run.get("error_message", ""), ""))
+            continue
+        text, check = target_for(run["name"])
+        extra = ", ".join(f"{k} {fmt(v)}" for k, v in run.items() if k not in SKIP and isinstance(v, (int, float)))
+        time = f"{run['real_time']:.4g} {run.get('time_unit', 'ns')}"
+        rows.append((program, run["name"], text, time + (f"; {extra}" if extra else ""), verdict(run, check)))
+
+lines = [
+    "# Benchmarks",
+    "",
+    "Every benchmark program under `bench/` with its target and its latest figure. This file is written by",
+    "`scripts/bench.sh` (Release build, one run of every program under `build/release/bench/`); do not edit",
+    "it by hand. Figures are real time per iteration, with each program's own counters; repeated",
+    "benchmarks show their median. \"met\" and \"missed\" compare the figure with the target where the",
+    "target is one number; the others are read from the counters.",
+    "",
+    f"Latest run: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')} UTC, commit {commit or 'unknown'}, "
+    f"{os.cpu_count()} CPUs.",
+    "",
+    "| Program | Benchmark | Target | Latest figure | |",
+    "|---|---|---|---|---|",
+]
+for row in rows:
+    lines.append("| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |")
+if problems:
+    lines += ["", "Programs that did not finish cleanly:", ""] + [f"- {p}" for p in problems]
+open(readme, "w").write("\n".join(lines) + "\n")
+print(f"bench: {len(rows)} figures written to {readme}")
+PY
