@@ -18,6 +18,12 @@ class Transform;
 class World;
 class Collider;
 
+// Per-frame phases, as bits of Component::m_SkippedPhases.
+inline constexpr std::uint8_t kPhaseUpdate = 1;
+inline constexpr std::uint8_t kPhaseFixedUpdate = 2;
+inline constexpr std::uint8_t kPhaseLateUpdate = 4;
+inline constexpr std::uint8_t kPhaseOnGUI = 8;
+
 class Component : public Object {
 public:
     ~Component() override;
@@ -56,10 +62,13 @@ protected:
     // ---- engine callbacks ------------------------------------------------------------------------
     virtual void Awake() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
-    virtual void OnGUI() {}
+    // The base versions of the four per-frame callbacks mark the component so that the loop stops
+    // calling it for that phase: a component pays only for the phases it overrides. An override
+    // therefore does not call these base versions.
+    virtual void Update();
+    virtual void FixedUpdate();
+    virtual void LateUpdate();
+    virtual void OnGUI();
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDestroy() {}
@@ -77,8 +86,9 @@ private:
     std::uint64_t m_CreationIndex = 0;
     std::size_t m_BehaviourIndex = 0;  // position in its execution-order bucket of the world
     int m_BehaviourOrder = 0;
-    int m_TaskCount = 0;    // live tasks owned, so that destruction skips the scheduler when 0
-    int m_InvokeCount = 0;  // pending delayed calls owned
+    int m_TaskCount = 0;               // live tasks owned, so that destruction skips the scheduler when 0
+    int m_InvokeCount = 0;             // pending delayed calls owned
+    std::uint8_t m_SkippedPhases = 0;  // per-frame phases this component does not override
     bool m_Enabled = true;
     bool m_Awoken = false;
     bool m_Started = false;

@@ -333,20 +333,20 @@ void World::Clear() {
 // ---- the frame loop -------------------------------------------------------------------------------
 
 template <class F>
-void World::ForEachBehaviour(F&& call) {
+void World::ForEachBehaviour(std::uint8_t phase, F&& call) {
     // Indexes, not iterators: callbacks may create components (appended, not yet started) or destroy
     // them (their slot turns null until the end of the frame).
     for (auto& [order, bucket] : m_Behaviours)
         for (std::size_t i = 0; i < bucket.size(); ++i) {
             Component* c = bucket[i];
-            if (!c || !c->m_Started || !c->IsActiveAndEnabled())
+            if (!c || (c->m_SkippedPhases & phase) || !c->m_Started || !c->IsActiveAndEnabled())
                 continue;
             call(*c);
         }
 }
 
-#define ENGINE_DISPATCH(CALL, NAME)            \
-    ForEachBehaviour([](Component& c) {        \
+#define ENGINE_DISPATCH(PHASE, CALL, NAME)     \
+    ForEachBehaviour(PHASE, [](Component& c) { \
         Ref<Component> guard(&c);              \
         try {                                  \
             c.CALL;                            \
@@ -392,7 +392,7 @@ void World::RunFixedSteps() {
         clock.fixedTime += clock.fixedDeltaTime;
         ++clock.fixedStepCount;
         ++steps;
-        ENGINE_DISPATCH(FixedUpdate(), "FixedUpdate");
+        ENGINE_DISPATCH(kPhaseFixedUpdate, FixedUpdate(), "FixedUpdate");
         m_Tasks.ResumeFixedStep();
         for (auto& system : m_Systems)
             system->AfterFixedStep(clock.fixedDeltaTime);
@@ -421,16 +421,16 @@ void World::Step(double realSeconds) {
         system->OnInput();
     RunStarts();
     RunFixedSteps();
-    ENGINE_DISPATCH(Update(), "Update");
+    ENGINE_DISPATCH(kPhaseUpdate, Update(), "Update");
     m_Tasks.ResumeFrame();
     m_Tasks.RunDueInvokes();
     m_Tweens->Update(clock.deltaTime, clock.unscaledDeltaTime);
     for (auto& system : m_Systems)
         system->Navigate(clock.deltaTime);
-    ENGINE_DISPATCH(LateUpdate(), "LateUpdate");
+    ENGINE_DISPATCH(kPhaseLateUpdate, LateUpdate(), "LateUpdate");
     for (auto& system : m_Systems)
         system->Draw();
-    ENGINE_DISPATCH(OnGUI(), "OnGUI");
+    ENGINE_DISPATCH(kPhaseOnGUI, OnGUI(), "OnGUI");
     m_Tasks.ResumeEndOfFrame();
     FlushDestroys();
     CompactObjects();

@@ -157,7 +157,7 @@ private:
     void RunStarts();
     void RunFixedSteps();
     template <class F>
-    void ForEachBehaviour(F&& call);
+    void ForEachBehaviour(std::uint8_t phase, F&& call);
     template <class F>
     void ForEachWokenOnActiveObject(F&& call);
     void Unregister(Component& component);
