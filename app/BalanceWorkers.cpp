@@ -112,9 +112,11 @@ public:
                 int answered = 0;
                 if (!Read(*owners[i], answered, error))
                     return false;
-                for (int k = 0; k < answered; ++k)
+                for (int k = 0; k < answered; ++k) {
+                    ++done;
                     if (progress)
-                        progress(++done, total);
+                        progress(done, total);
+                }
                 if (!Feed(*owners[i], error))
                     return false;
             }

@@ -13,6 +13,7 @@
 #include "app/BalanceCommand.h"
 #include "app/BalanceFight.h"
 #include "app/BalanceReport.h"
+#include "app/BalanceWorkers.h"
 #include "game/GameTuning.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -97,6 +98,24 @@ TEST_F(BalanceRunTest, AFightShowsTheWordOfTheBandItWasFrozenIn) {
             EXPECT_EQ(result.purse, 3 * tuning.values.KillGold);
         }
     }
+}
+
+TEST_F(BalanceRunTest, AWorkerFightsAJobAsThisProcessDoesAndAnswersByIndex) {
+    const ArmyBattle::GameTuning tuning = ShippedTuning();
+    const Qarn::ServicesConfig services =
+        Qarn::LoadServicesConfig(fs::path(ARMYBATTLE_ASSETS_DIR) / Qarn::SERVICES_CONFIG_FILE);
+    std::vector<App::FightJob> jobs = {
+        {.index = 0, .level = 2, .allies = 12, .coins = 5, .rating = 1, .seed = 21},
+        {.index = 1, .level = 1, .allies = 9, .coins = 0, .rating = 3, .seed = 22},
+        {.index = 2, .level = 1, .allies = 4, .coins = 0, .rating = 0, .seed = 23}};
+    std::string error;
+    auto results =
+        App::RunFightsInWorkers(jobs, {ARMYBATTLE_PROGRAM, ARMYBATTLE_ASSETS_DIR, 2}, nullptr, error);
+    ASSERT_TRUE(results) << error;
+    ASSERT_EQ(results->size(), jobs.size());
+    for (const App::FightJob& job : jobs)
+        EXPECT_EQ(App::FormatResult((*results)[static_cast<std::size_t>(job.index)]),
+                  App::FormatResult(App::RunBalanceFight(job, tuning, services)));
 }
 
 TEST_F(BalanceRunTest, TheSameSeedGivesTheSameFilesWithOneWorkerOrTwo) {
