@@ -66,7 +66,7 @@ std::string FormatN(const std::string& plain, int decimals) {
         if (i >= 0)
             ++digits[i];
         else
-            digits.insert(0, "1");
+            digits = '1' + digits;  // every digit carried over: one more place
         whole = digits.substr(0, digits.size() - fraction.size());
         fraction = digits.substr(digits.size() - fraction.size());
     }
