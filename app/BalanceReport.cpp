@@ -24,6 +24,9 @@ constexpr double kBottom = 490;  // room for the x labels
 
 // One colour per rating word, from "Oops!" to "Perfect": far apart in hue and in lightness.
 constexpr const char* kLineColors[kRatingCount] = {"#d62728", "#ff7f0e", "#9a8a00", "#2ca02c", "#1f5fb4"};
+// Lines often lie on each other (every word winning everything); drawn worst first and each narrower
+// than the one below, they nest as stripes and every word stays visible.
+constexpr double kLineWidths[kRatingCount] = {9, 7, 5, 3.5, 2};
 
 std::string Escape(const std::string& text) {
     std::string out;
@@ -200,12 +203,13 @@ std::string FormatSvg(const BalanceTable& table) {
                 continue;
             double px = x(row.level), py = y(row.WinRate());
             points += fmt::format("{}{:.1f},{:.1f}", points.empty() ? "" : " ", px, py);
-            dots += fmt::format("<circle cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"3\"/>", px, py);
+            dots += fmt::format("<circle cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"{:.1f}\" stroke=\"none\"/>", px, py,
+                                kLineWidths[rating] / 2 + 1.5);
         }
-        svg += fmt::format("<g stroke=\"{0}\" fill=\"{0}\"><title>{1}</title>\n", kLineColors[rating],
-                           Escape(RatingWord(rating)));
+        svg += fmt::format("<g stroke=\"{0}\" fill=\"{0}\" stroke-width=\"{1}\"><title>{2}</title>\n",
+                           kLineColors[rating], kLineWidths[rating], Escape(RatingWord(rating)));
         svg += fmt::format(
-            "<polyline points=\"{}\" fill=\"none\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>\n",
+            "<polyline points=\"{}\" fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n",
             points);
         svg += dots + "\n</g>\n";
     }
@@ -217,12 +221,15 @@ std::string FormatSvg(const BalanceTable& table) {
         std::size_t rating = kRatingCount - 1 - i;
         double ly = kTop + 30 + 26 * static_cast<double>(i);
         svg += fmt::format(
-            "<line x1=\"{0}\" y1=\"{1:.1f}\" x2=\"{2}\" y2=\"{1:.1f}\" stroke=\"{3}\" stroke-width=\"2.5\"/>"
-            "<circle cx=\"{4}\" cy=\"{1:.1f}\" r=\"3\" fill=\"{3}\"/>"
-            "<text x=\"{5}\" y=\"{6:.1f}\">{7}</text>\n",
-            legendX, ly, legendX + 28, kLineColors[rating], legendX + 14, legendX + 38, ly + 5,
+            "<line x1=\"{0}\" y1=\"{1:.1f}\" x2=\"{2}\" y2=\"{1:.1f}\" stroke=\"{3}\" stroke-width=\"{4}\" "
+            "stroke-linecap=\"round\"/><text x=\"{5}\" y=\"{6:.1f}\">{7}</text>\n",
+            legendX, ly, legendX + 28, kLineColors[rating], kLineWidths[rating], legendX + 42, ly + 5,
             Escape(RatingWord(rating)));
     }
+    svg += fmt::format(
+        "<text x=\"{}\" y=\"{:.1f}\" font-size=\"12\" fill=\"#444444\">Lines that meet nest:</text>\n"
+        "<text x=\"{}\" y=\"{:.1f}\" font-size=\"12\" fill=\"#444444\">the wider lies below.</text>\n",
+        legendX, kTop + 30 + 26 * kRatingCount + 4, legendX, kTop + 30 + 26 * kRatingCount + 20);
     svg += "</svg>\n";
     return svg;
 }
