@@ -2,10 +2,16 @@
 
 #include <string>
 
+#include "devtools/CheatCode.h"
+#include "devtools/GoogleSheetToCSV.h"
+#include "devtools/ModuleController.h"
+#include "devtools/ShowFPS.h"
 #include "frame/EventController.h"
+#include "game/ABTestController.h"
 #include "game/BaseCharacter.h"
 #include "game/CameraController.h"
 #include "game/CharacterMelee.h"
+#include "game/CheatCodeController.h"
 #include "game/Confetti.h"
 #include "game/EffectCoin.h"
 #include "game/EffectController.h"
@@ -18,6 +24,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/gui/LogViewer.h"
 #include "platform/world/Animator.h"
 #include "platform/world/Button.h"
 #include "platform/world/Canvas.h"
@@ -216,6 +223,19 @@ Engine::GameObject& CreateBattleGround() {
     return ground;
 }
 
+void BuildDeveloperModules() {
+    Engine::GameObject& holder = Engine::CreateObject("ModuleController");
+    holder.AddComponent<QarnModules::ModuleController>();
+    Engine::GameObject& panel = Engine::CreateObject("CheatCode", &holder.GetTransform());
+    panel.AddComponent<QarnModules::CheatCode>();
+    panel.AddComponent<Engine::LogViewer>();
+    Engine::GameObject& overlay = Engine::CreateObject("ShowFPS", &panel.GetTransform());
+    overlay.AddComponent<QarnModules::ShowFPS>();
+    overlay.SetActive(false);  // the panel's "Show FPS" entry shows it
+    Engine::CreateObject("GoogleSheetToCSV", &holder.GetTransform())
+        .AddComponent<QarnModules::GoogleSheetToCSV>();
+}
+
 GameScene BuildGameScene(const GameSceneOptions& options) {
     GameTuning tuning =
         options.tuning ? *options.tuning : LoadGameTuning(options.configDir / GAME_TUNING_FILE);
@@ -228,6 +248,11 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     // also wakes early by its execution order).
     if (options.persistPlayerData)
         scene.dataController = &Engine::CreateObject("DataController").AddComponent<Qarn::DataController>();
+
+    // The developer modules come before the game's cheat controller, which registers its entries in
+    // the panel the holder publishes.
+    if (options.developerTools)
+        BuildDeveloperModules();
 
     // ---- camera and battlefield ----
     Engine::GameObject& cameraObject = Engine::CreateObject("Main Camera");
@@ -272,22 +297,24 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     Engine::Text& textEnemyCount = AddText("TextEnemyCount", groupUnitCount.GetTransform(),
                                            CanvasPoint(880, 240), {360, 60}, "Enemy: 0", 44);
 
-    // Before the fight: the meter and the buttons row.
+    // Before the fight: the meter and the buttons row. The bottom-left fifth of the screen is one of the
+    // cheat panel's tap corners, so the Buy button's centre stays right of it: buying a few soldiers in
+    // a row must not count as the opening gesture.
     Engine::GameObject& groupInit = Group("GroupInit", ui);
     StrengthBar& strengthBar = BuildStrengthBar(groupInit.GetTransform(), tuning.meter);
-    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(180, 1675),
-                                          {280, 160}, kButtonBlue, nullptr, 0);
-    AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {260, 60}, "Buy", 52);
+    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(255, 1675),
+                                          {250, 160}, kButtonBlue, nullptr, 0);
+    AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {240, 60}, "Buy", 52);
     auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-60, -35, 0}, {48, 48});
     buyCoin.sprite = "coin";
     buyCoin.color = kGold;
     buyCoin.raycastTarget = false;
     Engine::Text& textBuyCost =
         AddText("TextBuyCost", buttonBuy.GetTransform(), {20, -35, 0}, {160, 56}, "30", 44, kGold);
-    Engine::Button& buttonFight = AddButton("ButtonFight", groupInit.GetTransform(), CanvasPoint(540, 1675),
-                                            {380, 170}, kButtonGreen, "FIGHT", 80);
+    Engine::Button& buttonFight = AddButton("ButtonFight", groupInit.GetTransform(), CanvasPoint(560, 1675),
+                                            {320, 170}, kButtonGreen, "FIGHT", 80);
     Engine::Button& buttonFreeUnit =
-        AddButton("ButtonShowAdsBuyUnit", groupInit.GetTransform(), CanvasPoint(900, 1675), {280, 160},
+        AddButton("ButtonShowAdsBuyUnit", groupInit.GetTransform(), CanvasPoint(880, 1675), {260, 160},
                   kButtonOrange, "Free soldier", 40);
     AddText("AdMark", buttonFreeUnit.GetTransform(), {0, -55, 0}, {100, 40}, "AD", 30);
 
@@ -387,6 +414,11 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     cameraController.minZoom = tuning.camera.minZoom;
     cameraController.maxZoom = tuning.camera.maxZoom;
     scene.cameraController = &cameraController;
+
+    if (options.developerTools) {
+        Engine::CreateObject("CheatCodeController").AddComponent<CheatCodeController>();
+        Engine::CreateObject("ABTestController").AddComponent<ABTestController>();
+    }
 
     scene.eventController = &bus.AddComponent<Qarn::EventController>();
     return scene;

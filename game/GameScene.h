@@ -43,6 +43,9 @@ struct GameSceneOptions {
     /// False leaves the player-data controller out: the game plays on the record already in the data
     /// pool and nothing is loaded or saved (tests, benchmarks).
     bool persistPlayerData = true;
+    /// False leaves the developer modules out: the module holder with the cheat panel, its log viewer,
+    /// the frame-time overlay and the sheet downloader, and the game's cheat and A/B controllers.
+    bool developerTools = true;
 };
 
 /// What the builder made, for hosts, bots and tests; owned by the scene.
@@ -64,6 +67,9 @@ GameScene BuildGameScene(const GameSceneOptions& options);
 /// effects. Both armies are copies of it.
 Engine::Template MakeUnitTemplate();
 
+/// The holder of the developer modules (it survives scene loads) with the cheat panel, its log viewer,
+/// the frame-time overlay (hidden) and the sheet downloader.
+void BuildDeveloperModules();
 /// The walkable ground of the battlefield (the navmesh is built from it), centred on the origin.
 Engine::GameObject& CreateBattleGround();
 
