@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/RandomUtils.h"
 #include "game/CharacterMelee.h"
 #include "game/GameController.h"
 #include "game/HeathBar.h"
@@ -181,8 +182,7 @@ void BaseCharacter::FightStep(bool hitsAllWhenBig) {
                 if (unit->IsAlive())
                     unit->TakeDamage(damage);
         } else {
-            close[static_cast<std::size_t>(Engine::Random::Range(0, static_cast<int>(close.size())))]
-                ->TakeDamage(damage);
+            RandomUtils::Sample(close)->TakeDamage(damage);
         }
     }
     if (animator)
@@ -192,8 +192,7 @@ void BaseCharacter::FightStep(bool hitsAllWhenBig) {
     if (!target || !target->IsAlive()) {
         const UnitList& opponents = isEnemy ? listAlly() : listEnemy();
         if (!opponents.empty()) {
-            currentMoveTarget = opponents[static_cast<std::size_t>(
-                Engine::Random::Range(0, static_cast<int>(opponents.size())))];
+            currentMoveTarget = RandomUtils::Sample(opponents);
             target = currentMoveTarget.Get();
         }
     }
@@ -250,8 +249,7 @@ void BaseCharacter::PlayHitFx() {
     const auto& list = (IsBigUnit() && !hitFxBig.empty()) ? hitFxBig : hitFx;
     if (list.empty())
         return;
-    Engine::ParticleEffect* effect =
-        list[static_cast<std::size_t>(Engine::Random::Range(0, static_cast<int>(list.size())))];
+    Engine::ParticleEffect* effect = RandomUtils::Sample(list);
     if (effect)
         Restart(*effect, true);
 }

@@ -1,5 +1,6 @@
 #include "game/CharacterRange.h"
 
+#include "frame/RandomUtils.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/world/ParticleEffect.h"
@@ -21,8 +22,7 @@ void CharacterRange::ScheduleHitFx() {
 void CharacterRange::PlayHitFx() {
     if (hitFx.empty())
         return;
-    Engine::ParticleEffect* effect =
-        hitFx[static_cast<std::size_t>(Engine::Random::Range(0, static_cast<int>(hitFx.size())))];
+    Engine::ParticleEffect* effect = RandomUtils::Sample(hitFx);
     if (!effect)
         return;
     effect->GetGameObject().SetActive(true);
