@@ -32,8 +32,10 @@ python3 - "$out" "$root/bench/README.md" "$(git -C "$root" rev-parse --short HEA
 import json, os, re, sys, datetime
 out, readme, commit = sys.argv[1], sys.argv[2], sys.argv[3]
 
-# (name pattern, target text, check) where check is (figure, op, value): figure is "time" (the
-# benchmark's real time in ns) or a counter name.
+# (name pattern, target text, check). A check is (figure, op, value): figure is "time" (the
+# benchmark's real time in ns) or a counter name, value a number or another counter's name; or
+# ("ratio" | "over", base pattern, figure, op, value): this figure divided by, or less, the same
+# figure of the first benchmark of the program matching the base pattern.
 TARGETS = [
     (r"^BM_FrameWithEmptyUpdates/10000", "core frame with 10,000 components ≤ 1 ms", ("time", "<=", 1e6)),
     (r"^BM_FrameWithWaitingTasks/1000", "1,000 waiting tasks ≤ 0.2 ms per frame", ("time", "<=", 2e5)),
@@ -44,18 +46,23 @@ TARGETS = [
     (r"^BM_Save20ChangedKeys", "Save of 20 keys ≤ 5 ms", ("time", "<=", 5e6)),
     (r"^BM_BattleFrame/2000", "2,000 agents: frame median ≤ 2.5 ms, p99 ≤ 4 ms",
      [("median_ms", "<=", 2.5), ("p99_ms", "<=", 4)]),
-    (r"^BM_CostPerAgent", "cost per agent at 10,000 ≤ 1.5 × at 100", None),
+    (r"^BM_CostPerAgent/10000", "cost per agent at 10,000 ≤ 1.5 × at 100",
+     ("ratio", r"^BM_CostPerAgent/100/", "us_per_agent", "<=", 1.5)),
+    (r"^BM_CostPerAgent", "cost per agent at 10,000 ≤ 1.5 × at 100 (the base)", None),
     (r"^BM_TriggerDetection/2000", "trigger detection of 2,000 units ≤ 0.25 ms", ("time", "<=", 2.5e5)),
     (r"^BM_IncreaseCount", "IncreaseCount ≤ 1 µs", ("time", "<=", 1e3)),
     (r"^BM_EmptyFrame", "baseline of the idle time-server poll (frame without it)", None),
-    (r"^BM_IdlePoll", "idle time-server polling ≤ 1 µs per frame over the empty frame", None),
+    (r"^BM_IdlePoll", "idle time-server polling ≤ 1 µs per frame over the empty frame",
+     ("over", r"^BM_EmptyFrame", "time", "<=", 1e3)),
     (r"^BM_PushEvent", "PushEvent ≤ 1 µs", ("time", "<=", 1e3)),
     (r"^BM_BindingStep", "binding step ≤ 20 ms", ("time", "<=", 2e7)),
     (r"^BM_ParseCSVWithRegex", "comparison: the regular-expression split ParseCSV replaced", None),
     (r"^BM_ParseCSV", "ParseCSV ≥ 100 MB/s", ("bytes_per_second", ">=", 100e6)),
     (r"^BM_MassBattleFrame", "500 vs 500 fight: frame median ≤ 1.5 ms", ("median_ms", "<=", 1.5)),
     (r"^BM_Level30Fight(/|$)", "level-30 fight ≥ 200 × real time", ("times_real_time", ">=", 200)),
-    (r"^BM_Level30Fight", "balance runs: fights per second (speed-up ≥ target on workers)", None),
+    (r"^BM_Level30FightsOnWorkers", "balance runs on workers: speed-up ≥ its target counter",
+     ("speed_up", ">=", "target")),
+    (r"^BM_Level30Fight", "balance run on one core: fights per second (the workers' base)", None),
     (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
     (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),
     (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 8 ms", ("median_ms", "<=", 8)),
@@ -73,14 +80,25 @@ def figure(run, key):
         return run["real_time"] * UNIT_NS.get(run.get("time_unit", "ns"), 1)
     return run.get(key)
 
-def verdict(run, check):
+def verdict(run, check, runs):
     if check is None:
         return ""
     checks = check if isinstance(check, list) else [check]
-    for key, op, value in checks:
-        got = figure(run, key)
-        if got is None:
-            return "?"
+    for one in checks:
+        if one[0] in ("ratio", "over"):
+            kind, base_pattern, key, op, value = one
+            base = next((r for r in runs if re.search(base_pattern, r["name"])), None)
+            mine, theirs = figure(run, key), base and figure(base, key)
+            if mine is None or not theirs:
+                return "?"
+            got = mine / theirs if kind == "ratio" else mine - theirs
+        else:
+            key, op, value = one
+            got = figure(run, key)
+            if isinstance(value, str):
+                value = run.get(value)
+            if got is None or value is None:
+                return "?"
         if (op == "<=" and got > value * (1 + 1e-9)) or (op == ">=" and got < value):
             return "missed"
     return "met"
@@ -119,7 +137,7 @@ for file in sorted(os.listdir(out)):
         text, check = target_for(run["name"])
         extra = ", ".join(f"{k} {fmt(v)}" for k, v in run.items() if k not in SKIP and isinstance(v, (int, float)))
         time = f"{run['real_time']:.4g} {run.get('time_unit', 'ns')}"
-        rows.append((program, run["name"], text, time + (f"; {extra}" if extra else ""), verdict(run, check)))
+        rows.append((program, run["name"], text, time + (f"; {extra}" if extra else ""), verdict(run, check, runs)))
 
 lines = [
     "# Benchmarks",
