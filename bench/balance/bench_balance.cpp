@@ -6,6 +6,7 @@
 //   bench_balance --benchmark_filter=Workers   (J = 1, 2, 4, 8 and the number of cores, in that order)
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,14 @@ void BM_Level30FightOnOneCore(benchmark::State& state) {
 }
 BENCHMARK(BM_Level30FightOnOneCore)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// User and system time of every waited-for child process so far.
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The fights per second of J = 1, measured first, for the speed-up of the larger J.
 double g_OneWorkerRate = 0;
 
@@ -70,6 +79,7 @@ void BM_Level30FightsOnWorkers(benchmark::State& state) {
     std::vector<App::FightJob> jobs = Level30Jobs(kBatch);
     App::WorkerPoolOptions options{ARMYBATTLE_PROGRAM, kAssets, workers};
     double seconds = 0;
+    const double cpuBefore = ChildrenCpuSeconds();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::string error;
@@ -86,6 +96,10 @@ void BM_Level30FightsOnWorkers(benchmark::State& state) {
         g_OneWorkerRate = rate;
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.counters["fights_per_s"] = rate;
+    // CPU time the workers spent per fight: when it stays as at J = 1 while the rate falls short, the
+    // cores were busy with other work, not with this.
+    state.counters["worker_cpu_ms_per_fight"] =
+        1000 * (ChildrenCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * kBatch);
     if (g_OneWorkerRate > 0) {
         state.counters["speed_up"] = rate / g_OneWorkerRate;
         state.counters["target"] = 0.8 * workers;
