@@ -1,0 +1,144 @@
+// The game's entries in the developer panel and the A/B hook, as a developer uses them: each entry's
+// action run with the text typed into its field.
+#include <gtest/gtest.h>
+
+#include "devtools/CheatCode.h"
+#include "devtools/ModuleController.h"
+#include "services/ServicesController.h"
+#include "tests/game/GameSceneFixture.h"
+
+using QarnModules::CheatCodeParam;
+
+namespace {
+
+class GameCheatsTest : public GameTest::GameSceneTest {
+protected:
+    QarnModules::CheatCode& Panel() { return *QarnModules::ModuleController::cheatCode.Get(); }
+
+    /// Runs the entry captioned `caption` with `typed` in its first field; fails the test when missing.
+    CheatCodeParam& Run(const std::string& caption, std::optional<std::string> typed = std::nullopt) {
+        auto entry = Panel().GetCheatCodeParam(caption);
+        EXPECT_TRUE(entry) << caption;
+        if (!entry)
+            throw std::runtime_error("no entry " + caption);
+        if (typed)
+            entry->inputParams.at(0)->value = *typed;
+        entry->action(*entry);
+        Frames(1);
+        return *entry;
+    }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> captions;
+        for (const auto& entry : Panel().CheatCodeParams())
+            captions.push_back(entry->buttonText);
+        return captions;
+    }
+};
+
+}  // namespace
+
+TEST_F(GameCheatsTest, TheEntriesAreRegisteredInOrderWithTheGamesCurrentValues) {
+    Load();
+    auto captions = Captions();
+    const std::vector<std::string> game = {
+        "RESET Player Data!!!!!", "Unit Damage Multiplier", "Add Money",  "Add Ally Unit",    "Set Level",
+        "Set Ads Delay",          "Strength Bar Speed",     "Toggle Ads", "Toggle Unit Count"};
+    auto first = std::find(captions.begin(), captions.end(), game.front());
+    ASSERT_NE(first, captions.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(game.size())), game);
+    EXPECT_EQ(QarnModules::CheatValueText(Panel().GetCheatCodeParam("Add Money")->inputParams[0]->value),
+              "1000");
+    EXPECT_EQ(QarnModules::CheatValueText(Panel().GetCheatCodeParam("Set Ads Delay")->inputParams[0]->value),
+              "30");
+}
+
+TEST_F(GameCheatsTest, SetLevelTakesTheDisplayedLevel) {
+    Load();
+    const std::pair<const char*, int> cases[] = {{"1", 0}, {"50", 49}, {"7", 6}};
+    for (auto [typed, zeroBased] : cases) {
+        Run("Set Level", typed);
+        EXPECT_EQ(Record().level, zeroBased) << typed;
+        EXPECT_EQ(Game().textLevel->text, "Level " + std::string(typed));
+        EXPECT_EQ(Game().currentGameState, ArmyBattle::GameState::Init);
+    }
+}
+
+TEST_F(GameCheatsTest, AddAllyUnitWithANegativeNumberShrinksTheArmyAndThePrice) {
+    Load();
+    int owned = Record().currentUnitCount;
+    int price = Game().CurrentPrice();
+    Run("Add Ally Unit", "-3");
+    EXPECT_EQ(Record().currentUnitCount, owned - 3);
+    EXPECT_EQ(static_cast<int>(Game().listAlly.size()), owned - 3);
+    EXPECT_EQ(Game().CurrentPrice(), price - 3 * 40);
+}
+
+TEST_F(GameCheatsTest, NumericFieldsRefuseTextThatIsNotTheirKindOfNumber) {
+    Load();
+    Run("Set Ads Delay", "45");
+    EXPECT_EQ(Game().fullAdsDelayTime, 45);
+    Run("Set Ads Delay", "45.5");
+    EXPECT_EQ(Game().fullAdsDelayTime, 45) << "a whole number of seconds only";
+    Run("Unit Damage Multiplier", "0.25");
+    EXPECT_FLOAT_EQ(Game().damageMultiplier, 0.25f);
+    Run("Unit Damage Multiplier", "strong");
+    EXPECT_FLOAT_EQ(Game().damageMultiplier, 0.25f);
+    int coins = Record().money;
+    Run("Add Money", "-20");
+    EXPECT_EQ(Record().money, coins - 20);
+    EXPECT_EQ(Game().textCurrentMoney->text, std::to_string(coins - 20));
+}
+
+TEST_F(GameCheatsTest, TogglesRenameTheirEntries) {
+    Load();
+    Engine::Log::SetFilter(Engine::LogType::Log);
+    EXPECT_EQ(Run("Toggle Ads").buttonText, "Enable Ads: False");
+    EXPECT_TRUE(scene.servicesController->config.IsNoAds);
+    EXPECT_EQ(Run("Enable Ads: False").buttonText, "Enable Ads: True");
+    EXPECT_FALSE(scene.servicesController->config.IsNoAds);
+
+    EXPECT_FALSE(Game().groupUnitCount->ActiveSelf());
+    EXPECT_EQ(Run("Toggle Unit Count").buttonText, "Show Unit Count: True");
+    EXPECT_TRUE(Game().groupUnitCount->ActiveSelf());
+}
+
+TEST_F(GameCheatsTest, ResetDeletesEveryKeyPutsTheRecordBackAndQuits) {
+    Load();
+    Engine::PlayerPrefs::SetInt("anything", 3);
+    Record().level = 9;
+    Run("RESET Player Data!!!!!");
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("anything"));
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 0);
+    EXPECT_TRUE(host->HasQuit());
+}
+
+TEST_F(GameCheatsTest, TheABHookAppliesTheUsersGroup) {
+    Qarn::ServicesConfig config;
+    Qarn::ABTestConfig test;
+    test.KeyName = "ab_inter_interval";
+    test.IsActive = true;
+    test.ListEventsAB = {"inter_30s", "inter_60s"};
+    test.ListRandomRatio = {50, 50};
+    test.IsForceValue = true;
+    test.ForceValue = 1;
+    config.abTestConfigs.push_back(test);
+    Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
+    host.emplace();
+    host->LoadScene([&] {
+        scene = ArmyBattle::BuildGameScene(
+            {.tuning = GameTest::TestTuning(), .servicesConfig = config, .persistPlayerData = false});
+    });
+    Frames(1);
+
+    EXPECT_FLOAT_EQ(Game().strengthBar->barSpeed, 12.5f);
+    EXPECT_EQ(Game().fullAdsDelayTime, 60);
+    auto entry = Panel().GetCheatCodeParam("ab_inter_interval");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->dropdownParam.value, 1);
+    EXPECT_EQ(entry->dropdownParam.selected(), "inter_60s");
+    Game().fullAdsDelayTime = 10;
+    entry->dropdownParam.value = 0;
+    entry->action(*entry);
+    EXPECT_EQ(Game().fullAdsDelayTime, 60)
+        << "picking a group shows it; the interval follows the drawn group";
+}
