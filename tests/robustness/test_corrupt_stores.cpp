@@ -57,6 +57,7 @@ Qarn::PlayerSecret StoredRecord() {
 struct Images {
     fs::path withJournal;
     fs::path closed;
+    std::string recordText;  // the player record's stored text in both
 };
 
 Images MakeImages(const fs::path& root) {
@@ -75,7 +76,8 @@ Images MakeImages(const fs::path& root) {
         Engine::PlayerPrefs::SetInt("Plain.Saves", save);
         Engine::PlayerPrefs::Save();
     }
-    Images images{root / "image-journal", root / "image-closed"};
+    Images images{root / "image-journal", root / "image-closed",
+                  Engine::PlayerPrefs::GetString(SecurityPrefs::StoredName("PlayerData"))};
     fs::create_directories(images.withJournal);
     fs::create_directories(images.closed);
     for (const char* suffix : {"", "-wal"})
@@ -86,7 +88,7 @@ Images MakeImages(const fs::path& root) {
     return images;
 }
 
-enum class Damage { Truncate, ZeroPage, FlipBytes, RemoveJournal, GarbleJournal, Count };
+enum class Damage { Truncate, ZeroPage, FlipBytes, RemoveJournal, GarbleJournal, EditRecord, Count };
 
 void FlipBytes(Bytes& bytes, std::mt19937& random) {
     if (bytes.empty())
@@ -95,8 +97,22 @@ void FlipBytes(Bytes& bytes, std::mt19937& random) {
         bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
 }
 
+/// Changes one character of the player record's stored text where it lies in `bytes` (its last copy,
+/// the one SQLite reads); false when the text is not there.
+bool EditRecordText(Bytes& bytes, const std::string& storedText, std::mt19937& random) {
+    const std::size_t at = bytes.rfind(storedText);
+    if (at == Bytes::npos)
+        return false;
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char& c = bytes[at + random() % storedText.size()];
+    const char before = c;
+    while (c == before)
+        c = kAlphabet[random() % kAlphabet.size()];
+    return true;
+}
+
 /// Applies one damage to the files in `dir`; returns what it did, for the failure messages.
-std::string Apply(Damage damage, const fs::path& dir, std::mt19937& random) {
+std::string Apply(Damage damage, const fs::path& dir, const std::string& recordText, std::mt19937& random) {
     const fs::path main = dir / "prefs.sqlite3", journal = dir / "prefs.sqlite3-wal";
     const bool hasJournal = fs::exists(journal);
     Bytes bytes = ReadAll(main);
@@ -137,6 +153,20 @@ std::string Apply(Damage damage, const fs::path& dir, std::mt19937& random) {
             }
             WriteAll(journal, wal);
             return "journal garbled";
+        }
+        case Damage::EditRecord: {
+            // The record's text in the journal when it is there (the newest copy), else in the file.
+            if (hasJournal) {
+                Bytes wal = ReadAll(journal);
+                if (EditRecordText(wal, recordText, random)) {
+                    WriteAll(journal, wal);
+                    return "record edited in the journal";
+                }
+            }
+            if (!EditRecordText(bytes, recordText, random))
+                return "record text not found";
+            WriteAll(main, bytes);
+            return "record edited in the file";
         }
         case Damage::Count:
             break;
@@ -197,7 +227,7 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
         for (const auto& file : fs::directory_iterator(image))
             fs::copy_file(file.path(), dir / file.path().filename());
         const auto damage = static_cast<Damage>(random() % static_cast<unsigned>(Damage::Count));
-        const std::string what = Apply(damage, dir, random);
+        const std::string what = Apply(damage, dir, images.recordText, random);
         const Bytes damagedMain = ReadAll(dir / "prefs.sqlite3");
         ++tally.cases;
 
