@@ -69,6 +69,7 @@ fs::path SelfDir() {
 
 /// Starts `argv` with stdout into `out`; returns its pid.
 pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out) {
+    std::fflush(nullptr);  // or the child writes what this process still buffers a second time
     pid_t pid = ::fork();
     if (pid == 0) {
         std::FILE* file = std::freopen(out.c_str(), "w", stdout);
@@ -214,6 +215,15 @@ int main(int argc, char** argv) {
                     return stored->money == -1;
                 return stored->level == expected->first && stored->money == expected->second;
             };
+            if (exit && *exit == 127) {
+                std::printf("cycle %d: cannot start %s\n", cycle, ROBUSTNESS_GAME_BINARY);
+                return 2;
+            }
+            if (exit && *exit != 0) {
+                // The game stops with an error when its store does not open (among others).
+                ++figures.failedToOpen;
+                std::printf("cycle %d: the game stopped with status %d\n", cycle, *exit);
+            }
             if (exit && *exit == 0) {
                 ++figures.gameRunsEnded;
                 if (!matches(ranTo)) {
@@ -243,6 +253,10 @@ int main(int argc, char** argv) {
         const std::size_t before = Lines(ack).size();
         pid_t pid = Spawn({child, saverDir.string(), ack.string(), std::to_string(random())}, "/dev/null");
         std::optional<int> exit = KillAfter(pid, delay);
+        if (exit && *exit == 127) {
+            std::printf("cycle %d: cannot start %s\n", cycle, child.c_str());
+            return 2;
+        }
         if (exit) {
             ++figures.failedToOpen;
             std::printf("cycle %d: the saver stopped by itself with %d\n", cycle, *exit);
