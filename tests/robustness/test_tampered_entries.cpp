@@ -2,7 +2,7 @@
 // the documented ones (CryptoError for a text that is not Base64 or does not decrypt, the JSON
 // service's error for a verified text that is not the record), and no edited value whose digest does
 // not match may be read back. An independent decoder (tests/persistence/ReferenceCrypto.h) decides
-// what a correct reading is.
+// what a correct reading is. The setting "robustness.tamper_cases" changes the count (10,000).
 
 #include <gtest/gtest.h>
 
