@@ -113,6 +113,14 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
         std::fprintf(stderr, "Cannot balance: %s\n", error.c_str());
         return 2;
     }
+    // The out folder is made before the fights, so that a run never ends with nowhere to write.
+    std::error_code code;
+    std::filesystem::create_directories(options.outDir, code);
+    if (code || !std::filesystem::is_directory(options.outDir)) {
+        std::fprintf(stderr, "Cannot balance: cannot create the folder %s%s\n", options.outDir.c_str(),
+                     code ? (": " + code.message()).c_str() : "");
+        return 1;
+    }
     std::vector<FightJob> jobs = MakeJobs(options.levels, options.trials, options.seed, *armies);
     const int workers = std::min<int>(options.jobs, static_cast<int>(jobs.size()));
     const LevelArmy& first = armies->at(static_cast<std::size_t>(options.levels.first - 1));

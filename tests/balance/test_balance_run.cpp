@@ -175,4 +175,12 @@ TEST_F(BalanceRunTest, AWorkerThatCannotStartFailsTheRunAndWritesNothing) {
     EXPECT_FALSE(fs::exists(m_Root / "broken" / "balance.csv"));
 }
 
+TEST_F(BalanceRunTest, AnOutFolderThatCannotBeMadeStopsTheRunBeforeAnyFight) {
+    fs::create_directories(m_Root);
+    std::ofstream(m_Root / "taken") << "a file, not a folder";
+    EXPECT_EQ(Run("taken", 2, 1), 1);
+    EXPECT_NE(m_Errors.find("cannot create the folder"), std::string::npos) << m_Errors;
+    EXPECT_EQ(m_Summary, "");
+}
+
 }  // namespace
