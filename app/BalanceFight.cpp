@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <vector>
 
 #include <fmt/format.h>
 

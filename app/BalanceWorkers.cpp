@@ -193,7 +193,7 @@ private:
             return true;
         if (got <= 0) {
             const FightJob& job = m_Jobs[static_cast<std::size_t>(worker.inFlight.front())];
-            error = "a worker stopped during the fight at " + Describe(job) + Exit(worker);
+            error = "a worker stopped during the fight at " + Describe(job) + WaitForEnd(worker);
             return false;
         }
         worker.pending.append(buffer, static_cast<std::size_t>(got));
@@ -215,7 +215,7 @@ private:
     }
 
     // Waits for the worker (which has stopped writing) and says how it ended.
-    std::string Exit(Worker& worker) {
+    std::string WaitForEnd(Worker& worker) {
         CloseFd(worker.toWorker);
         int status = 0;
         if (::waitpid(worker.pid, &status, 0) != worker.pid)
