@@ -56,6 +56,10 @@ DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options))
     }
     // The offscreen driver has no GPU path; elsewhere the accelerated renderer is tried first.
     const bool software = m_Options.softwareRenderer || offscreen;
+    // Without this SDL may show a software renderer's pictures through an OpenGL window texture, which
+    // on a machine without a GPU means a second rasterizer in the frame.
+    if (software)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!software)
         m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
     if (!m_Renderer)
@@ -65,7 +69,7 @@ DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options))
         return;
     }
     SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
-    m_Texts = std::make_unique<TextCache>(m_Renderer, m_Options.fontDir);
+    m_Texts = std::make_unique<TextCache>(m_Options.fontDir);
     m_Scene = std::make_unique<SceneRenderer>(m_Renderer, *m_Texts);
     m_Gui = std::make_unique<ImGuiBackend>(m_World, m_Window, m_Renderer, m_Options.fontDir);
     UpdateScreen();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/core/Camera.h"
 #include "platform/core/GameObject.h"
@@ -49,9 +52,9 @@ Rect ToWindow(const Rect& screen, float height) {
     return Rect{screen.x, height - screen.YMax(), screen.width, screen.height};
 }
 
-const Camera* MainCamera(World& world) {
+const Camera* MainCamera(const std::vector<const Camera*>& cameras) {
     const Camera* first = nullptr;
-    for (const Camera* camera : world.FindObjectsOfType<Camera>()) {
+    for (const Camera* camera : cameras) {
         if (!camera->Enabled())
             continue;
         if (camera->GetGameObject().Tag() == "MainCamera")
@@ -60,6 +63,73 @@ const Camera* MainCamera(World& world) {
             first = camera;
     }
     return first;
+}
+
+// ---- one pass over the scene ------------------------------------------------------------------------
+// The reader visits every component of every active object once a frame; what kind each one is gets
+// decided by a cast once per type and remembered, since a battle holds thousands of components.
+
+enum class Kind { Other, Renderer, Effect, Camera, Canvas, Overlay };
+
+struct Found {
+    std::vector<const Camera*> cameras;
+    std::vector<const Renderer*> renderers;
+    std::vector<const ParticleEffect*> effects;
+    std::vector<Canvas*> canvases;
+    const FullScreenAdOverlay* overlay = nullptr;
+};
+
+Kind KindOf(Component& component) {
+    static thread_local std::unordered_map<const std::type_info*, Kind> kinds;
+    const std::type_info* type = &typeid(component);
+    auto it = kinds.find(type);
+    if (it != kinds.end())
+        return it->second;
+    Kind kind = Kind::Other;
+    if (dynamic_cast<Renderer*>(&component))
+        kind = Kind::Renderer;
+    else if (dynamic_cast<ParticleEffect*>(&component))
+        kind = Kind::Effect;
+    else if (dynamic_cast<Camera*>(&component))
+        kind = Kind::Camera;
+    else if (dynamic_cast<Canvas*>(&component))
+        kind = Kind::Canvas;
+    else if (dynamic_cast<FullScreenAdOverlay*>(&component))
+        kind = Kind::Overlay;
+    kinds.emplace(type, kind);
+    return kind;
+}
+
+void Gather(World& world, Found& found) {
+    world.ForEachObject([&](GameObject& object) {
+        if (!object.ActiveInHierarchy())
+            return;
+        const auto& components = object.Components();
+        // The first component is always the transform.
+        for (std::size_t i = 1; i < components.size(); ++i) {
+            Component& component = *components[i];
+            switch (KindOf(component)) {
+                case Kind::Renderer:
+                    found.renderers.push_back(static_cast<const Renderer*>(&component));
+                    break;
+                case Kind::Effect:
+                    found.effects.push_back(static_cast<const ParticleEffect*>(&component));
+                    break;
+                case Kind::Camera:
+                    found.cameras.push_back(static_cast<const Camera*>(&component));
+                    break;
+                case Kind::Canvas:
+                    found.canvases.push_back(static_cast<Canvas*>(&component));
+                    break;
+                case Kind::Overlay:
+                    if (!found.overlay)
+                        found.overlay = static_cast<const FullScreenAdOverlay*>(&component);
+                    break;
+                case Kind::Other:
+                    break;
+            }
+        }
+    });
 }
 
 bool IsBelowCanvas(const Transform& transform) {
@@ -227,8 +297,7 @@ void CollectCanvasItems(const Transform& transform, float height, ButtonState in
         CollectCanvasItems(*child, height, state, out);
 }
 
-void ReadCanvases(World& world, float height, DrawList& out) {
-    std::vector<Canvas*> canvases = world.FindObjectsOfType<Canvas>();
+void ReadCanvases(std::vector<Canvas*> canvases, float height, DrawList& out) {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (const Canvas* canvas : canvases)
@@ -262,9 +331,11 @@ void ReadScene(World& world, DrawList& out) {
     out.height = screen.height;
     const float height = static_cast<float>(screen.height);
 
-    if (const Camera* camera = MainCamera(world)) {
+    Found found;
+    Gather(world, found);
+    if (const Camera* camera = MainCamera(found.cameras)) {
         Projector projector{camera, height};
-        for (const Renderer* renderer : world.FindObjectsOfType<Renderer>()) {
+        for (const Renderer* renderer : found.renderers) {
             if (!renderer->Enabled())
                 continue;
             if (renderer->mesh == "ground")
@@ -276,7 +347,7 @@ void ReadScene(World& world, DrawList& out) {
             else
                 ++out.unknownMeshes;
         }
-        for (const ParticleEffect* effect : world.FindObjectsOfType<ParticleEffect>()) {
+        for (const ParticleEffect* effect : found.effects) {
             if (!IsShownEffect(*effect) || IsBelowCanvas(effect->GetTransform()))
                 continue;
             const Transform& transform = effect->GetTransform();
@@ -289,7 +360,7 @@ void ReadScene(World& world, DrawList& out) {
         std::stable_sort(out.bars.begin(), out.bars.end(), farFirst);
     }
 
-    ReadCanvases(world, height, out);
+    ReadCanvases(std::move(found.canvases), height, out);
 
     if (auto* sdk = world.FindSystem<AdMediationSdk>())
         for (const AdMediationBanner& banner : sdk->Banners())
@@ -297,8 +368,7 @@ void ReadScene(World& world, DrawList& out) {
                 out.banners.push_back(
                     {ToWindow(banner.screenRect, height), banner.adUnitId, banner.expanded});
 
-    if (const auto* overlay = world.FindObjectOfType<FullScreenAdOverlay>();
-        overlay && !overlay->IsClosed()) {
+    if (const FullScreenAdOverlay* overlay = found.overlay; overlay && !overlay->IsClosed()) {
         const FullScreenAdState& state = overlay->State();
         const float sx = static_cast<float>(screen.width) / FullScreenAdOverlay::kCanvasWidth;
         const float sy = height / FullScreenAdOverlay::kCanvasHeight;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -44,168 +43,25 @@ float Hash01(std::uint32_t seed, std::uint32_t index) {
     return static_cast<float>(x >> 8) / 16777216.0f;
 }
 
-SDL_Color ToSdl(const Color& c) {
-    auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return SDL_Color{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-}
-
 }  // namespace
-
-// ---- shapes ------------------------------------------------------------------------------------------
-
-void ShapeBatch::Clear() {
-    m_Xy.clear();
-    m_Colors.clear();
-}
-
-bool ShapeBatch::Empty() const {
-    return m_Colors.empty();
-}
-
-std::size_t ShapeBatch::VertexCount() const {
-    return m_Colors.size();
-}
-
-// Round shapes get as many sides as keep their outline smooth at their size, and no more: most units of
-// a large battle are only a few pixels across.
-int ShapeBatch::Segments(float radius) {
-    if (radius < 3)
-        return 6;
-    if (radius < 8)
-        return 10;
-    if (radius < 24)
-        return 16;
-    return std::min(48, static_cast<int>(radius * 0.8f));
-}
-
-void ShapeBatch::Triangle(Vector2 a, Vector2 b, Vector2 c, const Color& color) {
-    if (color.a <= 0)
-        return;
-    SDL_Color packed = ToSdl(color);
-    int bits = 0;
-    std::memcpy(&bits, &packed, sizeof bits);
-    for (Vector2 p : {a, b, c}) {
-        m_Xy.push_back(p.x);
-        m_Xy.push_back(p.y);
-        m_Colors.push_back(bits);
-    }
-}
-
-void ShapeBatch::QuadShape(const Quad& quad, const Color& color) {
-    Triangle(quad.corners[0], quad.corners[1], quad.corners[2], color);
-    Triangle(quad.corners[0], quad.corners[2], quad.corners[3], color);
-}
-
-void ShapeBatch::RectShape(const Rect& rect, const Color& color) {
-    QuadShape(
-        Quad{{{rect.x, rect.y}, {rect.XMax(), rect.y}, {rect.XMax(), rect.YMax()}, {rect.x, rect.YMax()}}},
-        color);
-}
-
-void ShapeBatch::RotatedRect(Vector2 centre, Vector2 halfSize, float radians, const Color& color) {
-    const Vector2 u{std::cos(radians) * halfSize.x, std::sin(radians) * halfSize.x};
-    const Vector2 v{-std::sin(radians) * halfSize.y, std::cos(radians) * halfSize.y};
-    QuadShape(Quad{{centre - u - v, centre + u - v, centre + u + v, centre - u + v}}, color);
-}
-
-void ShapeBatch::Ellipse(Vector2 centre, float rx, float ry, const Color& color) {
-    if (rx <= 0 || ry <= 0)
-        return;
-    const int segments = Segments(std::max(rx, ry));
-    Vector2 previous{centre.x + rx, centre.y};
-    for (int i = 1; i <= segments; ++i) {
-        const float angle = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        const Vector2 next{centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle)};
-        Triangle(centre, previous, next, color);
-        previous = next;
-    }
-}
-
-void ShapeBatch::Fan(Vector2 centre, const std::vector<Vector2>& outline, const Color& color) {
-    for (std::size_t i = 0; i < outline.size(); ++i)
-        Triangle(centre, outline[i], outline[(i + 1) % outline.size()], color);
-}
-
-// Round shapes are one fan around their middle, so that no two pieces meet along an edge the software
-// rasterizer could leave a crack in.
-void ShapeBatch::Capsule(Vector2 a, Vector2 b, float radius, const Color& color) {
-    if (radius <= 0)
-        return;
-    Vector2 axis = b - a;
-    const float length = glm::length(axis);
-    if (length < 0.5f) {
-        Ellipse(a, radius, radius, color);
-        return;
-    }
-    axis /= length;
-    const int half = std::max(3, Segments(radius) / 2);
-    const float base = std::atan2(axis.y, axis.x) - kPi * 0.5f;
-    m_Outline.clear();
-    for (int end = 0; end < 2; ++end) {
-        const Vector2 centre = end == 0 ? b : a;
-        const float start = base + (end == 0 ? 0.0f : kPi);
-        for (int i = 0; i <= half; ++i) {
-            const float angle = start + kPi * static_cast<float>(i) / static_cast<float>(half);
-            m_Outline.push_back(centre + Vector2{std::cos(angle), std::sin(angle)} * radius);
-        }
-    }
-    Fan((a + b) * 0.5f, m_Outline, color);
-}
-
-void ShapeBatch::RoundedRect(const Rect& rect, float radius, const Color& color) {
-    radius = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);
-    if (radius < 1) {
-        RectShape(rect, color);
-        return;
-    }
-    const Vector2 corners[4] = {{rect.XMax() - radius, rect.YMax() - radius},
-                                {rect.x + radius, rect.YMax() - radius},
-                                {rect.x + radius, rect.y + radius},
-                                {rect.XMax() - radius, rect.y + radius}};
-    const int quarter = std::max(2, Segments(radius) / 4);
-    m_Outline.clear();
-    for (int c = 0; c < 4; ++c) {
-        const float start = static_cast<float>(c) * kPi * 0.5f;
-        for (int i = 0; i <= quarter; ++i) {
-            const float angle = start + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(quarter);
-            m_Outline.push_back(corners[c] + Vector2{std::cos(angle), std::sin(angle)} * radius);
-        }
-    }
-    Fan({rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f}, m_Outline, color);
-}
-
-void ShapeBatch::Line(Vector2 a, Vector2 b, float width, const Color& color) {
-    Vector2 axis = b - a;
-    const float length = glm::length(axis);
-    if (length < 1e-3f)
-        return;
-    const Vector2 side = Perpendicular(axis / length) * (width * 0.5f);
-    QuadShape(Quad{{a + side, b + side, b - side, a - side}}, color);
-}
-
-void ShapeBatch::Draw(SDL_Renderer* renderer) {
-    if (m_Colors.empty())
-        return;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometryRaw(renderer, nullptr, m_Xy.data(), 2 * sizeof(float),
-                          reinterpret_cast<const SDL_Color*>(m_Colors.data()), sizeof(int), nullptr, 0,
-                          static_cast<int>(m_Colors.size()), nullptr, 0, 0);
-    Clear();
-}
 
 // ---- the scene ---------------------------------------------------------------------------------------
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& texts)
     : m_Renderer(renderer), m_Texts(texts) {}
 
+SceneRenderer::~SceneRenderer() {
+    if (m_Texture)
+        SDL_DestroyTexture(m_Texture);
+}
+
 void SceneRenderer::Flush() {
-    m_Shapes.Draw(m_Renderer);
+    m_Shapes.Raster(m_Canvas);
 }
 
 void SceneRenderer::Draw(const DrawList& list) {
-    const SDL_Color clear = ToSdl(list.clearColor);
-    SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(m_Renderer);
+    m_Canvas.Resize(list.width, list.height);
+    m_Canvas.Clear(list.clearColor);
     DrawGround(list);
     DrawUnits(list);
     DrawBars(list);
@@ -215,6 +71,29 @@ void SceneRenderer::Draw(const DrawList& list) {
     DrawBanners(list);
     DrawAdOverlay(list);
     Flush();
+    Present(list.width, list.height);
+}
+
+void SceneRenderer::Present(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    if (!m_Texture || m_TextureWidth != width || m_TextureHeight != height) {
+        if (m_Texture)
+            SDL_DestroyTexture(m_Texture);
+        // The canvas packs pixels as 0xAARRGGBB; a window of RGB888 takes the same words unconverted.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_Window* window = SDL_RenderGetWindow(m_Renderer))
+            if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888)
+                format = SDL_PIXELFORMAT_RGB888;
+        m_Texture = SDL_CreateTexture(m_Renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+        m_TextureWidth = width;
+        m_TextureHeight = height;
+        if (!m_Texture)
+            return;
+        SDL_SetTextureBlendMode(m_Texture, SDL_BLENDMODE_NONE);
+    }
+    SDL_UpdateTexture(m_Texture, nullptr, m_Canvas.Pixels(), width * 4);
+    SDL_RenderCopy(m_Renderer, m_Texture, nullptr, nullptr);
 }
 
 void SceneRenderer::DrawGround(const DrawList& list) {
@@ -229,18 +108,15 @@ void SceneRenderer::DrawGround(const DrawList& list) {
         m_Shapes.QuadShape(Quad{{at(inset, inset * 0.6f), at(1 - inset, inset * 0.6f),
                                  at(1 - inset, 1 - inset * 0.6f), at(inset, 1 - inset * 0.6f)}},
                            ground.color);
-        // A faint grid: eight columns and fourteen rows, every other row a shade lighter.
-        const Color lighter = WithAlpha(Mix(ground.color, Color::White(), 0.5f), 0.07f);
-        for (int row = 0; row < 14; row += 2) {
-            const float v0 = static_cast<float>(row) / 14.0f;
-            const float v1 = static_cast<float>(row + 1) / 14.0f;
-            m_Shapes.QuadShape(Quad{{at(inset, v0), at(1 - inset, v0), at(1 - inset, v1), at(inset, v1)}},
-                               lighter);
-        }
-        const Color line = WithAlpha(Darker(ground.color, 0.6f), 0.18f);
+        // A faint grid of lines: eight columns and fourteen rows.
+        const Color line = WithAlpha(Darker(ground.color, 0.6f), 0.16f);
         for (int column = 1; column < 8; ++column) {
             const float u = static_cast<float>(column) / 8.0f;
-            m_Shapes.Line(at(u, inset), at(u, 1 - inset), 1.0f, line);
+            m_Shapes.Line(at(u, inset), at(u, 1 - inset), 1.5f, line);
+        }
+        for (int row = 1; row < 14; ++row) {
+            const float v = static_cast<float>(row) / 14.0f;
+            m_Shapes.Line(at(inset, v), at(1 - inset, v), 1.5f, line);
         }
     }
 }
@@ -477,7 +353,7 @@ void SceneRenderer::DrawText(const WidgetDraw& widget) {
     Color color = widget.color;
     if (widget.disabled)
         color = WithAlpha(Mix(color, Color{0.85f, 0.85f, 0.85f, 1}, 0.6f), color.a * 0.85f);
-    m_Texts.Draw(widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
+    m_Texts.Draw(m_Canvas, widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
 }
 
 // ---- the simulated ads -------------------------------------------------------------------------------
@@ -491,9 +367,10 @@ void SceneRenderer::DrawBanners(const DrawList& list) {
         const Rect mark{r.x + r.height * 0.15f, r.y + r.height * 0.25f, r.height * 0.7f, r.height * 0.5f};
         m_Shapes.RoundedRect(mark, mark.height * 0.2f, Color{0.98f, 0.75f, 0.1f, 1});
         Flush();
-        m_Texts.Draw("AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark, TextAlignment::Center);
-        m_Texts.Draw(banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f, true,
-                     Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
+        m_Texts.Draw(m_Canvas, "AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark,
+                     TextAlignment::Center);
+        m_Texts.Draw(m_Canvas, banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f,
+                     true, Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
                      TextAlignment::Center);
     }
 }
@@ -526,7 +403,7 @@ void SceneRenderer::DrawAdOverlay(const DrawList& list) {
     }
     Flush();
     const float line = h * 0.035f;
-    m_Texts.Draw(ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
+    m_Texts.Draw(m_Canvas, ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
                  {panel.x, panel.y, panel.width, panel.height * 0.6f}, TextAlignment::Center);
     const int remaining = static_cast<int>(std::ceil(ad.remainingSeconds));
     std::string status;
@@ -534,13 +411,13 @@ void SceneRenderer::DrawAdOverlay(const DrawList& list) {
         status = ad.rewarded ? "Reward earned" : "Ad finished";
     else
         status = (ad.rewarded ? "Reward in " : "Ends in ") + std::to_string(remaining) + " s";
-    m_Texts.Draw(status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
+    m_Texts.Draw(m_Canvas, status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
                  {panel.x, panel.y + panel.height * 0.5f, panel.width, panel.height * 0.4f},
                  TextAlignment::Center);
     if (!ad.canClose) {
         // Until the ad may be closed its button's place counts down.
         const int seconds = std::max(1, static_cast<int>(std::ceil(ad.closeInSeconds)));
-        m_Texts.Draw(std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
+        m_Texts.Draw(m_Canvas, std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
                      TextAlignment::Center);
     }
 }

@@ -1,49 +1,28 @@
 #pragma once
 // Draws a DrawList with an SDL renderer: the ground, the posed units with their shadows and health
 // bars, the particle effects, the canvas widgets with their texts, the banners and the full-screen ad.
-// Shapes are gathered into one vertex list per layer and sent with SDL_RenderGeometry, so a battle of
-// a thousand units costs a few calls; texts are cached textures (see TextCache.h).
+// Everything is painted in order into a picture of the window's size (shapes by scanlines, texts as
+// cached coverage masks, see TextCache.h) and sent to the renderer as one texture: on the software
+// renderer a thousand units cost far less as spans than as SDL triangles.
 
 #include <vector>
 
 #include "platform/desktop/SceneReader.h"
+#include "platform/desktop/ShapeBatch.h"
 #include "platform/desktop/TextCache.h"
 
 struct SDL_Renderer;
-struct SDL_Vertex;
+struct SDL_Texture;
 
 namespace Engine {
-
-/// Triangles of flat-coloured shapes, in window pixels, waiting to be drawn in one call.
-class ShapeBatch {
-public:
-    void Clear();
-    bool Empty() const;
-    void Triangle(Vector2 a, Vector2 b, Vector2 c, const Color& color);
-    void QuadShape(const Quad& quad, const Color& color);
-    void RectShape(const Rect& rect, const Color& color);
-    /// A rectangle turned by `radians` about its centre.
-    void RotatedRect(Vector2 centre, Vector2 halfSize, float radians, const Color& color);
-    void Ellipse(Vector2 centre, float rx, float ry, const Color& color);
-    /// A stroke from a to b with round ends, `radius` thick either side.
-    void Capsule(Vector2 a, Vector2 b, float radius, const Color& color);
-    void RoundedRect(const Rect& rect, float radius, const Color& color);
-    void Line(Vector2 a, Vector2 b, float width, const Color& color);
-    void Draw(SDL_Renderer* renderer);
-    std::size_t VertexCount() const;
-
-private:
-    static int Segments(float radius);
-    void Fan(Vector2 centre, const std::vector<Vector2>& outline, const Color& color);
-    std::vector<Vector2> m_Outline;  // scratch of the shape being built
-    std::vector<float> m_Xy;
-    std::vector<int> m_Colors;  // packed RGBA bytes in memory order
-};
 
 class SceneRenderer {
 public:
     /// Draws with `renderer` (not owned); texts use `texts` (not owned). Both outlive this object.
     SceneRenderer(SDL_Renderer* renderer, TextCache& texts);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     /// Draws `list` over the whole target; the caller presents.
     void Draw(const DrawList& list);
@@ -60,12 +39,19 @@ private:
     void DrawText(const WidgetDraw& widget);
     void DrawBanners(const DrawList& list);
     void DrawAdOverlay(const DrawList& list);
-    /// Sends the shapes gathered so far, so that what follows (a text) lies above them.
+    /// Fills the shapes gathered so far, so that what follows (a text) lies above them.
     void Flush();
 
     SDL_Renderer* m_Renderer;
     TextCache& m_Texts;
+    /// Puts the finished picture on the renderer.
+    void Present(int width, int height);
+
     ShapeBatch m_Shapes;
+    PixelCanvas m_Canvas;
+    SDL_Texture* m_Texture = nullptr;  // the battlefield picture, remade when the window's size changes
+    int m_TextureWidth = 0;
+    int m_TextureHeight = 0;
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/desktop/ShapeBatch.h"
 
 namespace Engine {
 
@@ -20,34 +21,37 @@ int OutlineFor(int pixels) {
     return pixels >= 12 ? std::max(1, pixels / 18) : 0;
 }
 
-Uint8 Byte(float value) {
-    return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
-
-SDL_Texture* Render(SDL_Renderer* renderer, TTF_Font* font, const std::string& text) {
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+// The glyphs' coverage: SDL_ttf renders white text whose alpha is the coverage.
+bool Render(TTF_Font* font, const std::string& text, std::vector<std::uint8_t>& coverage, int& width,
+            int& height) {
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!rendered)
+        return false;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(rendered);
     if (!surface)
-        return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+        return false;
+    width = surface->w;
+    height = surface->h;
+    coverage.resize(static_cast<std::size_t>(width) * height);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
+        for (int x = 0; x < width; ++x)
+            coverage[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(row[x] >> 24);
+    }
+    SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
-    if (texture)
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+    return true;
 }
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer, std::string fontDir)
-    : m_Renderer(renderer), m_FontDir(std::move(fontDir)) {
+TextCache::TextCache(std::string fontDir) : m_FontDir(std::move(fontDir)) {
     m_Ok = Font(16, true, 0) != nullptr && Font(16, false, 0) != nullptr;
 }
 
 TextCache::~TextCache() {
-    for (auto& [key, entry] : m_Entries) {
-        if (entry.fill)
-            SDL_DestroyTexture(entry.fill);
-        if (entry.outline)
-            SDL_DestroyTexture(entry.outline);
-    }
     for (auto& [key, font] : m_Fonts)
         if (font)
             TTF_CloseFont(font);
@@ -76,15 +80,15 @@ TextCache::Entry* TextCache::Find(std::string_view text, int pixels, bool bold) 
     if (it == m_Entries.end()) {
         Entry entry;
         TTF_Font* font = Font(pixels, bold, 0);
-        entry.fill = font ? Render(m_Renderer, font, std::get<0>(key)) : nullptr;
-        if (!entry.fill)
+        if (!font ||
+            !Render(font, std::get<0>(key), entry.fill.coverage, entry.fill.width, entry.fill.height))
             return nullptr;
-        SDL_QueryTexture(entry.fill, nullptr, nullptr, &entry.width, &entry.height);
         entry.outlinePixels = OutlineFor(pixels);
         if (entry.outlinePixels > 0)
             if (TTF_Font* outlined = Font(pixels, bold, entry.outlinePixels))
-                entry.outline = Render(m_Renderer, outlined, std::get<0>(key));
-        it = m_Entries.emplace(std::move(key), entry).first;
+                Render(outlined, std::get<0>(key), entry.outline.coverage, entry.outline.width,
+                       entry.outline.height);
+        it = m_Entries.emplace(std::move(key), std::move(entry)).first;
     }
     it->second.lastUsed = m_Frame;
     return &it->second;
@@ -94,49 +98,37 @@ Vector2 TextCache::Measure(std::string_view text, float pixels, bool bold) {
     Entry* entry = Find(text, static_cast<int>(std::lround(pixels)), bold);
     if (!entry)
         return {0, 0};
-    return {static_cast<float>(entry->width + 2 * entry->outlinePixels),
-            static_cast<float>(entry->height + 2 * entry->outlinePixels)};
+    return {static_cast<float>(entry->fill.width + 2 * entry->outlinePixels),
+            static_cast<float>(entry->fill.height + 2 * entry->outlinePixels)};
 }
 
-void TextCache::Draw(std::string_view text, float pixels, bool bold, const Color& color, const Rect& box,
-                     TextAlignment alignment) {
+void TextCache::Draw(PixelCanvas& canvas, std::string_view text, float pixels, bool bold, const Color& color,
+                     const Rect& box, TextAlignment alignment) {
     if (color.a <= 0)
         return;
     Entry* entry = Find(text, static_cast<int>(std::lround(pixels)), bold);
     if (!entry)
         return;
-    float x = box.x + (box.width - static_cast<float>(entry->width)) * 0.5f;
+    const Mask& fill = entry->fill;
+    float x = box.x + (box.width - static_cast<float>(fill.width)) * 0.5f;
     if (alignment == TextAlignment::Left)
         x = box.x + static_cast<float>(entry->outlinePixels);
     else if (alignment == TextAlignment::Right)
-        x = box.XMax() - static_cast<float>(entry->width + entry->outlinePixels);
-    const float y = box.y + (box.height - static_cast<float>(entry->height)) * 0.5f;
-    if (entry->outline) {
-        const float o = static_cast<float>(entry->outlinePixels);
-        SDL_FRect outline{x - o, y - o, static_cast<float>(entry->width) + 2 * o,
-                          static_cast<float>(entry->height) + 2 * o};
-        int w = 0, h = 0;
-        SDL_QueryTexture(entry->outline, nullptr, nullptr, &w, &h);
-        outline.w = static_cast<float>(w);
-        outline.h = static_cast<float>(h);
-        SDL_SetTextureColorMod(entry->outline, 20, 20, 30);
-        SDL_SetTextureAlphaMod(entry->outline, Byte(color.a * 0.85f));
-        SDL_RenderCopyF(m_Renderer, entry->outline, nullptr, &outline);
-    }
-    SDL_FRect fill{x, y, static_cast<float>(entry->width), static_cast<float>(entry->height)};
-    SDL_SetTextureColorMod(entry->fill, Byte(color.r), Byte(color.g), Byte(color.b));
-    SDL_SetTextureAlphaMod(entry->fill, Byte(color.a));
-    SDL_RenderCopyF(m_Renderer, entry->fill, nullptr, &fill);
+        x = box.XMax() - static_cast<float>(fill.width + entry->outlinePixels);
+    const int left = static_cast<int>(std::lround(x));
+    const int top =
+        static_cast<int>(std::lround(box.y + (box.height - static_cast<float>(fill.height)) * 0.5f));
+    if (!entry->outline.coverage.empty())
+        canvas.BlendMask(left - entry->outlinePixels, top - entry->outlinePixels, entry->outline.width,
+                         entry->outline.height, entry->outline.coverage.data(),
+                         Color{0.08f, 0.08f, 0.12f, color.a * 0.85f});
+    canvas.BlendMask(left, top, fill.width, fill.height, fill.coverage.data(), color);
 }
 
 void TextCache::EndFrame() {
     ++m_Frame;
     for (auto it = m_Entries.begin(); it != m_Entries.end();) {
         if (m_Frame - it->second.lastUsed > kKeepFrames) {
-            if (it->second.fill)
-                SDL_DestroyTexture(it->second.fill);
-            if (it->second.outline)
-                SDL_DestroyTexture(it->second.outline);
             it = m_Entries.erase(it);
         } else {
             ++it;

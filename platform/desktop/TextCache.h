@@ -1,29 +1,30 @@
 #pragma once
-// Texts drawn with SDL2_ttf and DejaVu, kept as textures between frames. A text is rendered once per
-// (string, pixel size, weight) in white and tinted when drawn, so a colour tween costs nothing; texts
-// not drawn for a while are released by EndFrame. Every text gets a thin dark outline, so that it reads
-// over the bright field and the dimmed result screen alike.
+// Texts drawn with SDL2_ttf and DejaVu, kept as coverage masks between frames. A text is rendered once
+// per (string, pixel size, weight) and blended in its colour when drawn, so a colour tween costs
+// nothing; texts not drawn for a while are released by EndFrame. Every text gets a thin dark outline,
+// so that it reads over the bright field and the dimmed result screen alike.
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/world/Color.h"
 #include "platform/world/Widget.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
 namespace Engine {
 
+class PixelCanvas;
+
 class TextCache {
 public:
     /// Fonts are read from `fontDir` (DejaVuSans-Bold.ttf and DejaVuSans.ttf). TTF_Init must have run.
-    TextCache(SDL_Renderer* renderer, std::string fontDir);
+    explicit TextCache(std::string fontDir);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -33,19 +34,22 @@ public:
 
     /// Size in pixels of `text` at `pixels` high, outline included.
     Vector2 Measure(std::string_view text, float pixels, bool bold);
-    /// Draws `text` in `box` (window pixels) aligned horizontally, centred vertically.
-    void Draw(std::string_view text, float pixels, bool bold, const Color& color, const Rect& box,
-              TextAlignment alignment);
+    /// Draws `text` into `canvas` in `box` (window pixels), aligned horizontally, centred vertically.
+    void Draw(PixelCanvas& canvas, std::string_view text, float pixels, bool bold, const Color& color,
+              const Rect& box, TextAlignment alignment);
     /// Releases the texts that were not drawn in the last few seconds of frames.
     void EndFrame();
     std::size_t CachedCount() const { return m_Entries.size(); }
 
 private:
-    struct Entry {
-        SDL_Texture* fill = nullptr;
-        SDL_Texture* outline = nullptr;
+    struct Mask {
         int width = 0;
         int height = 0;
+        std::vector<std::uint8_t> coverage;
+    };
+    struct Entry {
+        Mask fill;
+        Mask outline;  // empty for small texts
         int outlinePixels = 0;
         std::uint64_t lastUsed = 0;
     };
@@ -53,7 +57,6 @@ private:
     TTF_Font* Font(int pixels, bool bold, int outline);
     Entry* Find(std::string_view text, int pixels, bool bold);
 
-    SDL_Renderer* m_Renderer;
     std::string m_FontDir;
     bool m_Ok = false;
     std::map<std::tuple<int, bool, int>, TTF_Font*> m_Fonts;

@@ -1,0 +1,281 @@
+#include "platform/desktop/ShapeBatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/desktop/SceneReader.h"
+
+namespace Engine {
+
+namespace {
+constexpr float kPi = std::numbers::pi_v<float>;
+
+std::uint32_t Byte(float value) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+}  // namespace
+
+// ---- the canvas ----------------------------------------------------------------------------------------
+
+void PixelCanvas::Resize(int width, int height) {
+    m_Width = std::max(0, width);
+    m_Height = std::max(0, height);
+    m_Pixels.resize(static_cast<std::size_t>(m_Width) * m_Height);
+}
+
+void PixelCanvas::Clear(const Color& color) {
+    const std::uint32_t packed = 0xFF000000u | Byte(color.r) << 16 | Byte(color.g) << 8 | Byte(color.b);
+    std::fill(m_Pixels.begin(), m_Pixels.end(), packed);
+}
+
+namespace {
+// Writes `color` over the pixels [x0, x1) of a row, blended by `alpha` (0..255).
+inline void FillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                     std::uint32_t alpha) {
+    if (alpha == 255) {
+        std::fill(row + x0, row + x1, 0xFF000000u | r << 16 | g << 8 | b);
+        return;
+    }
+    const std::uint32_t keep = 255 - alpha;
+    const std::uint32_t sr = r * alpha + 127;
+    const std::uint32_t sg = g * alpha + 127;
+    const std::uint32_t sb = b * alpha + 127;
+    for (int x = x0; x < x1; ++x) {
+        const std::uint32_t d = row[x];
+        row[x] = 0xFF000000u | ((sr + ((d >> 16) & 0xFF) * keep) / 255) << 16 |
+                 ((sg + ((d >> 8) & 0xFF) * keep) / 255) << 8 | ((sb + (d & 0xFF) * keep) / 255);
+    }
+}
+}  // namespace
+
+void PixelCanvas::FillConvex(const Vector2* points, std::size_t count, const Color& color) {
+    constexpr std::size_t kMaxEdges = 128;
+    if (count < 3 || count > kMaxEdges || color.a <= 0 || m_Width == 0 || m_Height == 0)
+        return;
+    // Each edge once: its rows and its x at the first of them, moving by `slope` per row.
+    struct Edge {
+        float top;
+        float bottom;
+        float x;
+        float slope;
+    };
+    Edge edges[kMaxEdges];
+    std::size_t edgeCount = 0;
+    float top = points[0].y;
+    float bottom = points[0].y;
+    for (std::size_t i = 0; i < count; ++i) {
+        Vector2 p = points[i];
+        Vector2 q = points[(i + 1) % count];
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+        if (p.y == q.y)
+            continue;
+        if (p.y > q.y)
+            std::swap(p, q);
+        const float slope = (q.x - p.x) / (q.y - p.y);
+        edges[edgeCount++] = Edge{p.y, q.y, p.x - p.y * slope, slope};
+    }
+    // Rows whose pixel centres lie inside the shape's height.
+    const int y0 = std::max(0, static_cast<int>(std::ceil(top - 0.5f)));
+    const int y1 = std::min(m_Height - 1, static_cast<int>(std::ceil(bottom - 0.5f)) - 1);
+    const std::uint32_t alpha = Byte(color.a);
+    const std::uint32_t r = Byte(color.r);
+    const std::uint32_t g = Byte(color.g);
+    const std::uint32_t b = Byte(color.b);
+    for (int y = y0; y <= y1; ++y) {
+        const float centre = static_cast<float>(y) + 0.5f;
+        float left = 1e30f;
+        float right = -1e30f;
+        for (std::size_t i = 0; i < edgeCount; ++i) {
+            const Edge& e = edges[i];
+            if (centre < e.top || centre >= e.bottom)
+                continue;
+            const float x = e.x + centre * e.slope;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const int x0 = std::max(0, static_cast<int>(std::ceil(left - 0.5f)));
+        const int x1 = std::min(m_Width, static_cast<int>(std::ceil(right - 0.5f)));
+        if (x1 > x0)
+            FillSpan(m_Pixels.data() + static_cast<std::size_t>(y) * m_Width, x0, x1, r, g, b, alpha);
+    }
+}
+
+void PixelCanvas::FillEllipse(Vector2 centre, float rx, float ry, const Color& color) {
+    if (rx <= 0 || ry <= 0 || color.a <= 0 || m_Width == 0 || m_Height == 0)
+        return;
+    const int y0 = std::max(0, static_cast<int>(std::ceil(centre.y - ry - 0.5f)));
+    const int y1 = std::min(m_Height - 1, static_cast<int>(std::ceil(centre.y + ry - 0.5f)) - 1);
+    const std::uint32_t alpha = Byte(color.a);
+    const std::uint32_t r = Byte(color.r);
+    const std::uint32_t g = Byte(color.g);
+    const std::uint32_t b = Byte(color.b);
+    for (int y = y0; y <= y1; ++y) {
+        const float t = (static_cast<float>(y) + 0.5f - centre.y) / ry;
+        if (t * t >= 1)
+            continue;
+        const float half = rx * std::sqrt(1 - t * t);
+        const int x0 = std::max(0, static_cast<int>(std::ceil(centre.x - half - 0.5f)));
+        const int x1 = std::min(m_Width, static_cast<int>(std::ceil(centre.x + half - 0.5f)));
+        if (x1 > x0)
+            FillSpan(m_Pixels.data() + static_cast<std::size_t>(y) * m_Width, x0, x1, r, g, b, alpha);
+    }
+}
+
+void PixelCanvas::BlendMask(int x, int y, int width, int height, const std::uint8_t* mask,
+                            const Color& color) {
+    const std::uint32_t alpha = Byte(color.a);
+    if (alpha == 0)
+        return;
+    const std::uint32_t r = Byte(color.r);
+    const std::uint32_t g = Byte(color.g);
+    const std::uint32_t b = Byte(color.b);
+    const int x0 = std::max(0, x);
+    const int x1 = std::min(m_Width, x + width);
+    const int y0 = std::max(0, y);
+    const int y1 = std::min(m_Height, y + height);
+    for (int row = y0; row < y1; ++row) {
+        const std::uint8_t* coverage = mask + static_cast<std::size_t>(row - y) * width - x;
+        std::uint32_t* out = m_Pixels.data() + static_cast<std::size_t>(row) * m_Width;
+        for (int column = x0; column < x1; ++column) {
+            const std::uint32_t a = (coverage[column] * alpha + 127) / 255;
+            if (a == 0)
+                continue;
+            const std::uint32_t keep = 255 - a;
+            const std::uint32_t d = out[column];
+            out[column] = 0xFF000000u | ((r * a + ((d >> 16) & 0xFF) * keep + 127) / 255) << 16 |
+                          ((g * a + ((d >> 8) & 0xFF) * keep + 127) / 255) << 8 |
+                          ((b * a + (d & 0xFF) * keep + 127) / 255);
+        }
+    }
+}
+
+// ---- shapes --------------------------------------------------------------------------------------------
+
+void ShapeBatch::Clear() {
+    m_Points.clear();
+    m_Shapes.clear();
+}
+
+int ShapeBatch::Segments(float radius) {
+    if (radius < 4)
+        return 6;
+    if (radius < 12)
+        return 10;
+    if (radius < 24)
+        return 16;
+    return std::min(48, static_cast<int>(radius * 0.8f));
+}
+
+void ShapeBatch::Begin() {
+    m_Begun = static_cast<std::uint32_t>(m_Points.size());
+}
+
+void ShapeBatch::End(const Color& color) {
+    const auto count = static_cast<std::uint32_t>(m_Points.size()) - m_Begun;
+    if (count < 3 || color.a <= 0) {
+        m_Points.resize(m_Begun);
+        return;
+    }
+    m_Shapes.push_back({m_Begun, count, color, {0, 0}, {0, 0}});
+}
+
+void ShapeBatch::Triangle(Vector2 a, Vector2 b, Vector2 c, const Color& color) {
+    Begin();
+    m_Points.insert(m_Points.end(), {a, b, c});
+    End(color);
+}
+
+void ShapeBatch::QuadShape(const Quad& quad, const Color& color) {
+    Begin();
+    m_Points.insert(m_Points.end(), std::begin(quad.corners), std::end(quad.corners));
+    End(color);
+}
+
+void ShapeBatch::RectShape(const Rect& rect, const Color& color) {
+    QuadShape(
+        Quad{{{rect.x, rect.y}, {rect.XMax(), rect.y}, {rect.XMax(), rect.YMax()}, {rect.x, rect.YMax()}}},
+        color);
+}
+
+void ShapeBatch::RotatedRect(Vector2 centre, Vector2 halfSize, float radians, const Color& color) {
+    const Vector2 u{std::cos(radians) * halfSize.x, std::sin(radians) * halfSize.x};
+    const Vector2 v{-std::sin(radians) * halfSize.y, std::cos(radians) * halfSize.y};
+    QuadShape(Quad{{centre - u - v, centre + u - v, centre + u + v, centre - u + v}}, color);
+}
+
+void ShapeBatch::Ellipse(Vector2 centre, float rx, float ry, const Color& color) {
+    if (rx <= 0 || ry <= 0 || color.a <= 0)
+        return;
+    m_Shapes.push_back({0, 0, color, centre, {rx, ry}});
+}
+
+void ShapeBatch::Capsule(Vector2 a, Vector2 b, float radius, const Color& color) {
+    if (radius <= 0)
+        return;
+    Vector2 axis = b - a;
+    const float length = glm::length(axis);
+    if (length < 0.5f) {
+        Ellipse(a, radius, radius, color);
+        return;
+    }
+    axis /= length;
+    const int half = std::max(3, Segments(radius) / 2);
+    const float base = std::atan2(axis.y, axis.x) - kPi * 0.5f;
+    Begin();
+    for (int end = 0; end < 2; ++end) {
+        const Vector2 centre = end == 0 ? b : a;
+        const float start = base + (end == 0 ? 0.0f : kPi);
+        for (int i = 0; i <= half; ++i) {
+            const float angle = start + kPi * static_cast<float>(i) / static_cast<float>(half);
+            m_Points.push_back(centre + Vector2{std::cos(angle), std::sin(angle)} * radius);
+        }
+    }
+    End(color);
+}
+
+void ShapeBatch::RoundedRect(const Rect& rect, float radius, const Color& color) {
+    radius = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);
+    if (radius < 1) {
+        RectShape(rect, color);
+        return;
+    }
+    const Vector2 corners[4] = {{rect.XMax() - radius, rect.YMax() - radius},
+                                {rect.x + radius, rect.YMax() - radius},
+                                {rect.x + radius, rect.y + radius},
+                                {rect.XMax() - radius, rect.y + radius}};
+    const int quarter = std::max(2, Segments(radius) / 4);
+    Begin();
+    for (int c = 0; c < 4; ++c) {
+        const float start = static_cast<float>(c) * kPi * 0.5f;
+        for (int i = 0; i <= quarter; ++i) {
+            const float angle = start + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(quarter);
+            m_Points.push_back(corners[c] + Vector2{std::cos(angle), std::sin(angle)} * radius);
+        }
+    }
+    End(color);
+}
+
+void ShapeBatch::Line(Vector2 a, Vector2 b, float width, const Color& color) {
+    Vector2 axis = b - a;
+    const float length = glm::length(axis);
+    if (length < 1e-3f)
+        return;
+    const Vector2 side = Vector2{-axis.y, axis.x} / length * (width * 0.5f);
+    QuadShape(Quad{{a + side, b + side, b - side, a - side}}, color);
+}
+
+// ---- output --------------------------------------------------------------------------------------------
+
+void ShapeBatch::Raster(PixelCanvas& canvas) {
+    for (const Shape& shape : m_Shapes) {
+        if (shape.count == 0)
+            canvas.FillEllipse(shape.centre, shape.radii.x, shape.radii.y, shape.color);
+        else
+            canvas.FillConvex(m_Points.data() + shape.first, shape.count, shape.color);
+    }
+    Clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,77 @@
+#pragma once
+// Flat-coloured convex shapes in window pixels, gathered in drawing order and filled by scanlines into a
+// PixelCanvas. Round shapes get as many sides as their size needs, and no more.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/world/Color.h"
+
+namespace Engine {
+
+struct Quad;
+
+/// An ARGB8888 picture the battlefield is painted into; a pixel's centre is at (x + 0.5, y + 0.5).
+class PixelCanvas {
+public:
+    void Resize(int width, int height);
+    void Clear(const Color& color);
+    /// Fills the convex polygon `points` (either winding) with `color`, blended by its alpha.
+    void FillConvex(const Vector2* points, std::size_t count, const Color& color);
+    /// Blends `color` through a coverage mask (`width` x `height` bytes, rows from the top) placed with
+    /// its top-left corner at (x, y); the parts outside the canvas are cut off.
+    /// Fills the axis-aligned ellipse of radii `rx`, `ry` around `centre`.
+    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color);
+    void BlendMask(int x, int y, int width, int height, const std::uint8_t* mask, const Color& color);
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    const std::uint32_t* Pixels() const { return m_Pixels.data(); }
+    std::uint32_t At(int x, int y) const { return m_Pixels[static_cast<std::size_t>(y) * m_Width + x]; }
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
+    std::vector<std::uint32_t> m_Pixels;
+};
+
+class ShapeBatch {
+public:
+    void Clear();
+    bool Empty() const { return m_Shapes.empty(); }
+    std::size_t ShapeCount() const { return m_Shapes.size(); }
+
+    void Triangle(Vector2 a, Vector2 b, Vector2 c, const Color& color);
+    void QuadShape(const Quad& quad, const Color& color);
+    void RectShape(const Rect& rect, const Color& color);
+    /// A rectangle turned by `radians` about its centre.
+    void RotatedRect(Vector2 centre, Vector2 halfSize, float radians, const Color& color);
+    void Ellipse(Vector2 centre, float rx, float ry, const Color& color);
+    /// A stroke from a to b with round ends, `radius` thick either side.
+    void Capsule(Vector2 a, Vector2 b, float radius, const Color& color);
+    void RoundedRect(const Rect& rect, float radius, const Color& color);
+    void Line(Vector2 a, Vector2 b, float width, const Color& color);
+
+    /// Fills every shape into `canvas` in order, then clears.
+    void Raster(PixelCanvas& canvas);
+
+private:
+    /// A polygon of `count` points from `first`, or (count 0) an ellipse.
+    struct Shape {
+        std::uint32_t first;
+        std::uint32_t count;
+        Color color;
+        Vector2 centre;
+        Vector2 radii;
+    };
+    static int Segments(float radius);
+    void Begin();
+    void End(const Color& color);
+
+    std::vector<Vector2> m_Points;
+    std::vector<Shape> m_Shapes;
+    std::uint32_t m_Begun = 0;
+};
+
+}  // namespace Engine
