@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kMaxJobs = 256;
 constexpr int kMaxTrials = 100000;
+constexpr std::int64_t kMaxFights = 10'000'000;  // a few hours on all cores; keeps the job list small
 constexpr int kBarWidth = 40;
 
 // A bar redrawn in place on a terminal; elsewhere (a log file, a pipe) one line per tenth of the run.
@@ -112,6 +113,13 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
     std::optional<std::vector<LevelArmy>> armies = PlanArmies(tuning.values, options.levels.last, error);
     if (!armies) {
         std::fprintf(stderr, "Cannot balance: %s\n", error.c_str());
+        return 2;
+    }
+    const std::int64_t fights = static_cast<std::int64_t>(options.levels.last - options.levels.first + 1) *
+                                static_cast<std::int64_t>(kRatingCount) * options.trials;
+    if (fights > kMaxFights) {
+        std::fprintf(stderr, "Cannot balance: %lld fights asked for, at most %lld in one run\n",
+                     static_cast<long long>(fights), static_cast<long long>(kMaxFights));
         return 2;
     }
     // The out folder is made before the fights, so that a run never ends with nowhere to write.

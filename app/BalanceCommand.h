@@ -39,7 +39,8 @@ void AddBalanceCommands(CLI::App& cli, BalanceCommandLine& options);
 
 /// Runs the balance mode with workers started from `program`: plans, fights, writes the files, prints
 /// the summary to `out` and the progress to `progress`. Returns the exit code: 0; 1 when a fight or a
-/// file failed; 2 when the configuration cannot be used.
+/// file failed; 2 when the configuration cannot be used or the run would hold more than ten million
+/// fights.
 int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& configDir,
                const std::filesystem::path& program, std::FILE* out, std::FILE* progress);
 
