@@ -229,6 +229,34 @@ void DesktopHost::ReleasePointer(Vector2 position) {
     m_World.GetInput().Release(position);
 }
 
+void DesktopHost::SendMouseButton(Vector2 position, bool pressed) {
+    if (!m_Ok)
+        return;
+    int windowWidth = 1;
+    int windowHeight = 1;
+    SDL_GetWindowSize(m_Window, &windowWidth, &windowHeight);
+    const ScreenState& screen = m_World.GetScreen();
+    const int x =
+        static_cast<int>(position.x * static_cast<float>(windowWidth) / static_cast<float>(screen.width));
+    const int y = static_cast<int>((static_cast<float>(screen.height) - position.y) *
+                                   static_cast<float>(windowHeight) / static_cast<float>(screen.height));
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(m_Window);
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    SDL_Event event{};
+    event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(m_Window);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
 void DesktopHost::Tap(Vector2 position) {
     const double step = 1.0 / Application::TargetFrameRate();
     PressPointer(position);

@@ -92,6 +92,11 @@ public:
     /// Press, one frame, release, one frame (each 1 / target frame rate).
     void Tap(Vector2 position);
 
+    /// The primary mouse button going down or up at `position` (screen pixels from the bottom left),
+    /// sent through SDL's own event queue as a real click arrives: the debug GUI and the game both see
+    /// it at the next frame. For scripted tours and tests.
+    void SendMouseButton(Vector2 position, bool pressed);
+
     /// Runs the quit path now: OnApplicationQuit to every component, then the scene is cleared.
     void Quit();
     bool HasQuit() const { return m_HasQuit; }

@@ -121,6 +121,23 @@ ImGuiBackend::~ImGuiBackend() {
 
 void ImGuiBackend::ProcessEvent(const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            m_Mouse = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+            m_MouseKnown = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            m_Mouse = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+            m_MouseKnown = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+                m_MouseKnown = false;
+            break;
+        default:
+            break;
+    }
 }
 
 bool ImGuiBackend::CapturesPointer(Vector2 point) const {
@@ -138,11 +155,14 @@ void ImGuiBackend::BeginFrame(Vector2 screenSize) {
     m_ScreenSize = screenSize;
     ImGui_ImplSDL2_NewFrame();
     // Gui places everything in drawable pixels; on a high-density screen the window's own units are
-    // larger, so the display and the mouse are put in pixels here.
+    // larger, so the display and the mouse are put in pixels here. The mouse is where the last mouse
+    // event put it: SDL's polled state follows only a window that has the system's focus.
     ImGuiIO& io = ImGui::GetIO();
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GetWindowSize(m_Window, &windowWidth, &windowHeight);
+    if (m_MouseKnown)
+        io.MousePos = ToIm(m_Mouse);
     if (windowWidth > 0 && windowHeight > 0 && io.MousePos.x > -FLT_MAX / 2) {
         io.MousePos.x *= screenSize.x / static_cast<float>(windowWidth);
         io.MousePos.y *= screenSize.y / static_cast<float>(windowHeight);

@@ -83,6 +83,8 @@ private:
     std::vector<Rect> m_Interactive;      // this frame's controls and windows
     std::vector<Rect> m_LastInteractive;  // the last finished frame's
     Vector2 m_ScreenSize{0, 0};
+    Vector2 m_Mouse{0, 0};  // window units, from the last mouse event
+    bool m_MouseKnown = false;
     Drag m_Drag;
     bool m_FrameOpen = false;
     bool m_ScreenWindowOpen = false;

@@ -12,6 +12,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopHost.h"
+#include "platform/gui/Gui.h"
 #include "tests/platform/desktop/TestScene.h"
 
 namespace {
@@ -86,6 +87,75 @@ TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
     host.Quit();
     EXPECT_TRUE(host.HasQuit());
     EXPECT_FALSE(host.Frame(1.0 / 60));
+}
+
+}  // namespace
+
+namespace {
+
+// Draws a magenta box and a button with the debug GUI every frame, counting the button's presses.
+class GuiProbe final : public Engine::Component {
+public:
+    static constexpr Engine::Rect kBox{40, 60, 200, 120};
+    static constexpr Engine::Rect kButton{300, 600, 160, 80};
+    int presses = 0;
+
+protected:
+    void OnGUI() override {
+        const Engine::GuiStyle filled{"probe", {Engine::GuiColor::White(), &Engine::GuiTexture::White()}};
+        Engine::Gui::SetBackgroundColor({1, 0, 1, 1});
+        Engine::Gui::Box(kBox, {}, &filled);
+        Engine::Gui::SetBackgroundColor(Engine::GuiColor::White());
+        if (Engine::Gui::Button(kButton, "Press"))
+            ++presses;
+    }
+};
+
+TEST(DesktopHostTest, DebugGuiDrawsAtTheCallersRectanglesAndTakesClicks) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::ResetQuit();
+    Engine::DesktopOptions options;
+    options.softwareRenderer = true;
+    options.offscreenWithoutDisplay = true;
+    Engine::DesktopHost host(options);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    GuiProbe* probe = nullptr;
+    host.LoadScene([&] { probe = &Engine::CreateObject("Probe").AddComponent<GuiProbe>(); });
+    ASSERT_TRUE(host.Frame(1.0 / 60));
+
+    const std::filesystem::path path = OutputDir() / "desktop_host_gui_test.png";
+    ASSERT_TRUE(host.SaveScreenshot(path));
+    const Picture picture = Load(path);
+    ASSERT_TRUE(picture.pixels);
+    auto isMagenta = [&](int x, int y) {
+        const unsigned char* p = picture.pixels.get() + 4 * (y * picture.width + x);
+        return p[0] > 240 && p[1] < 15 && p[2] > 240;
+    };
+    const Engine::Rect& box = GuiProbe::kBox;
+    const int x0 = static_cast<int>(box.x);
+    const int y0 = static_cast<int>(box.y);
+    const int x1 = static_cast<int>(box.XMax()) - 1;
+    const int y1 = static_cast<int>(box.YMax()) - 1;
+    EXPECT_TRUE(isMagenta(x0, y0));
+    EXPECT_TRUE(isMagenta(x1, y1));
+    EXPECT_FALSE(isMagenta(x0 - 1, y0));
+    EXPECT_FALSE(isMagenta(x0, y0 - 1));
+    EXPECT_FALSE(isMagenta(x1 + 1, y1));
+    EXPECT_FALSE(isMagenta(x1, y1 + 1));
+
+    // A click on the button (GUI y down; the host takes screen points from the bottom left) presses it
+    // once, and the press stays with the debug GUI: the game does not see the pointer go down.
+    const Engine::Rect& button = GuiProbe::kButton;
+    const Engine::Vector2 centre{button.x + button.width / 2,
+                                 host.ScreenSize().y - (button.y + button.height / 2)};
+    host.SendMouseButton(centre, true);
+    ASSERT_TRUE(host.Frame(1.0 / 60));
+    EXPECT_FALSE(host.GetWorld().GetInput().pointerHeld);
+    host.SendMouseButton(centre, false);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(host.Frame(1.0 / 60));
+    EXPECT_EQ(probe->presses, 1);
 }
 
 }  // namespace
