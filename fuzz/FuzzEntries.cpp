@@ -50,8 +50,8 @@ void Quiet() {
     (void)once;
 }
 
-const Qarn::JsonSerializerModule& Json() {
-    static const Qarn::JsonSerializerModule json;
+Qarn::JsonSerializerModule& Json() {
+    static Qarn::JsonSerializerModule json;
     return json;
 }
 
@@ -109,7 +109,7 @@ void JsonRecord(Input input) {
 void EncryptedEntry(Input input) {
     Quiet();
     static const reference::ShippedKeys keys;
-    static Qarn::SecurePrefsModule store(const_cast<Qarn::JsonSerializerModule&>(Json()));
+    static Qarn::SecurePrefsModule store(Json());
     if (input.empty())
         return;
     const std::string rest(Text(input.subspan(1)));
