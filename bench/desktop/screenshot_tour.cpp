@@ -1,6 +1,9 @@
-// Plays the real game scene in the desktop host (offscreen when there is no display) and writes the
-// screenshots the README shows: the start screen, a fight in progress, the win screen with its confetti
-// and the open cheat panel. Input is scripted through the host's pointer, as a player would tap.
+// Plays the real game scene in the desktop host (offscreen when there is no display) in the device role
+// and writes the screenshots the README shows: the start screen, a fight in progress, the win screen
+// with its confetti and the open cheat panel (eight corner taps, then the access code typed into its
+// field). Then it closes the panel, takes Next and, when an interstitial comes up, writes a picture of
+// it to the temporary directory as a check of the ad overlay. Input is scripted through the host, as a
+// player would tap and type.
 //
 //   screenshot_tour [OUTPUT_DIR]        (default: docs/ of the source tree)
 #include <cstdio>
@@ -17,8 +20,10 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Settings.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/gui/LogViewer.h"
+#include "platform/sdk/FullScreenAdOverlay.h"
 #include "platform/world/Button.h"
 
 namespace {
@@ -64,7 +69,9 @@ void AddModules() {
 int main(int argc, char** argv) {
     const std::filesystem::path out = argc > 1 ? argv[1] : ARMYBATTLE_DOCS_DIR;
     Engine::Log::SetConsoleEnabled(false);
-    Engine::Application::SetRole(Engine::Role::DevelopmentHost);  // three corner taps open the panel
+    Engine::Application::SetRole(Engine::Role::Device);
+    Engine::Application::SetDataPath(std::filesystem::temp_directory_path() / "armybattle-screenshot-tour");
+    std::filesystem::create_directories(Engine::Application::DataPath());
     Engine::Random::InitState(3);
 
     Engine::DesktopOptions options;
@@ -107,16 +114,37 @@ int main(int argc, char** argv) {
                 game.gameOverWin && game.gameOverWin->ActiveInHierarchy() ? "win" : "loss");
     ok &= Shot(host, out / "screenshot_win.png");
 
-    // Bottom-left, top-left, top-right: the development host's three taps open the panel.
+    // A device opens the panel after eight taps in the corners and the access code.
     const Engine::Vector2 size = host.ScreenSize();
-    for (Engine::Vector2 corner : {Engine::Vector2{10, 10}, Engine::Vector2{10, size.y - 10},
-                                   Engine::Vector2{size.x - 10, size.y - 10}})
-        host.Tap(corner);
-    Run(host, 5);
+    for (int i = 0; i < 8; ++i)
+        host.Tap({10, 10});
+    Run(host, 2);
+    // The code's field spans the middle half of the screen near its top (GUI coordinates, y down).
+    const Engine::Vector2 field{size.x * 0.5f, size.y - 200};
+    host.SendMouseButton(field, true);
+    Run(host, 1);
+    host.SendMouseButton(field, false);
+    Run(host, 1);
+    host.SendText(Engine::Settings::GetString(QarnModules::CheatCode::kAccessCodeSetting,
+                                              QarnModules::CheatCode::kDefaultAccessCode));
+    Run(host, 3);
     auto* panel = QarnModules::ModuleController::cheatCode.Get();
-    const bool open = panel && panel->showCheatCodeState() != QarnModules::ShowCheatCodeState::Hide;
+    const bool open = panel && panel->showCheatCodeState() == QarnModules::ShowCheatCodeState::ShowCheatCode;
     std::printf("the cheat panel is %s\n", open ? "open" : "closed");
     ok &= open && Shot(host, out / "screenshot_cheat_panel.png");
+
+    // Closed again, the result screen takes taps; Next asks for an interstitial.
+    if (panel)
+        panel->SetCheatCodeState(QarnModules::ShowCheatCodeState::Hide);
+    Run(host, 2);
+    host.Tap(game.gameOverButonNext->ScreenCenter());
+    if (RunUntil(
+            host, [] { return Engine::FindObjectOfType<Engine::FullScreenAdOverlay>() != nullptr; }, 600)) {
+        Run(host, 60 * 4);
+        Shot(host, std::filesystem::temp_directory_path() / "armybattle_ad_check.png");
+    } else {
+        std::printf("no interstitial came up after Next\n");
+    }
 
     host.Quit();
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Application.h"
@@ -255,6 +256,22 @@ void DesktopHost::SendMouseButton(Vector2 position, bool pressed) {
     event.button.x = x;
     event.button.y = y;
     SDL_PushEvent(&event);
+}
+
+void DesktopHost::SendText(std::string_view text) {
+    // SDL carries typed text in pieces of at most 31 bytes, cut between UTF-8 characters.
+    while (!text.empty()) {
+        std::size_t length = std::min<std::size_t>(text.size(), SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+        while (length < text.size() && length > 0 &&
+               (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(m_Window);
+        std::memcpy(event.text.text, text.data(), length);
+        SDL_PushEvent(&event);
+        text.remove_prefix(length);
+    }
 }
 
 void DesktopHost::Tap(Vector2 position) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Math.h"
 #include "platform/core/World.h"
@@ -96,6 +97,9 @@ public:
     /// sent through SDL's own event queue as a real click arrives: the debug GUI and the game both see
     /// it at the next frame. For scripted tours and tests.
     void SendMouseButton(Vector2 position, bool pressed);
+    /// Typed text (UTF-8), sent through SDL's event queue as the keyboard's text arrives; it goes to the
+    /// debug GUI's focused text field at the next frame.
+    void SendText(std::string_view text);
 
     /// Runs the quit path now: OnApplicationQuit to every component, then the scene is cleared.
     void Quit();

@@ -368,10 +368,10 @@ void SceneRenderer::DrawBanners(const DrawList& list) {
         m_Shapes.RoundedRect(mark, mark.height * 0.2f, Color{0.98f, 0.75f, 0.1f, 1});
         Flush();
         m_Texts.Draw(m_Canvas, "AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark,
-                     TextAlignment::Center);
+                     TextAlignment::Center, false);
         m_Texts.Draw(m_Canvas, banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f,
                      true, Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
-                     TextAlignment::Center);
+                     TextAlignment::Center, false);
     }
 }
 

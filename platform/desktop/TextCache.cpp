@@ -103,7 +103,7 @@ Vector2 TextCache::Measure(std::string_view text, float pixels, bool bold) {
 }
 
 void TextCache::Draw(PixelCanvas& canvas, std::string_view text, float pixels, bool bold, const Color& color,
-                     const Rect& box, TextAlignment alignment) {
+                     const Rect& box, TextAlignment alignment, bool outline) {
     if (color.a <= 0)
         return;
     Entry* entry = Find(text, static_cast<int>(std::lround(pixels)), bold);
@@ -118,7 +118,7 @@ void TextCache::Draw(PixelCanvas& canvas, std::string_view text, float pixels, b
     const int left = static_cast<int>(std::lround(x));
     const int top =
         static_cast<int>(std::lround(box.y + (box.height - static_cast<float>(fill.height)) * 0.5f));
-    if (!entry->outline.coverage.empty())
+    if (outline && !entry->outline.coverage.empty())
         canvas.BlendMask(left - entry->outlinePixels, top - entry->outlinePixels, entry->outline.width,
                          entry->outline.height, entry->outline.coverage.data(),
                          Color{0.08f, 0.08f, 0.12f, color.a * 0.85f});

@@ -34,9 +34,10 @@ public:
 
     /// Size in pixels of `text` at `pixels` high, outline included.
     Vector2 Measure(std::string_view text, float pixels, bool bold);
-    /// Draws `text` into `canvas` in `box` (window pixels), aligned horizontally, centred vertically.
+    /// Draws `text` into `canvas` in `box` (window pixels), aligned horizontally, centred vertically;
+    /// without `outline` the dark outline is left out (text on a light ground).
     void Draw(PixelCanvas& canvas, std::string_view text, float pixels, bool bold, const Color& color,
-              const Rect& box, TextAlignment alignment);
+              const Rect& box, TextAlignment alignment, bool outline = true);
     /// Releases the texts that were not drawn in the last few seconds of frames.
     void EndFrame();
     std::size_t CachedCount() const { return m_Entries.size(); }
