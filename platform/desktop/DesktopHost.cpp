@@ -306,12 +306,15 @@ bool DesktopHost::Frame(double realSeconds) {
         Quit();
         return false;
     }
-    if (!m_Minimised) {
+    if (m_Minimised)
+        return true;
+    // A window in the background is a paused app: the battle waits, the picture stays.
+    if (!m_Paused || !m_FreezeWhilePaused) {
         m_World.Step(realSeconds);
         Gui::EndFrame();
-        Draw();
-        SDL_RenderPresent(m_Renderer);
     }
+    Draw();
+    SDL_RenderPresent(m_Renderer);
     if (Application::IsQuitRequested())
         Quit();
     return !m_HasQuit;
@@ -321,6 +324,7 @@ int DesktopHost::Run(const DesktopRunOptions& options) {
     if (!m_Ok)
         return 0;
     int frames = 0;
+    m_FreezeWhilePaused = !options.fixedStep;
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     while (!m_HasQuit) {
@@ -335,9 +339,8 @@ int DesktopHost::Run(const DesktopRunOptions& options) {
             step = static_cast<double>(now - last) / frequency;
             last = now;
         }
-        if (m_Minimised && !options.fixedStep) {
+        if ((m_Minimised || m_Paused) && !options.fixedStep)
             SDL_WaitEventTimeout(nullptr, 100);
-        }
         if (!Frame(step))
             break;
         ++frames;

@@ -9,9 +9,10 @@
 //
 // Input: the primary mouse button and the first finger are the engine's pointer (screen pixels from
 // the bottom left); every finger is also a Touch. A press on the debug GUI stays with the debug GUI.
-// Losing focus or being minimised sends pause(true) to the scene and coming back pause(false); while
-// minimised the world does not step. Closing the window, SDL's quit event or Application::Quit take
-// the quit path: OnApplicationQuit to every component, then the scene is cleared.
+// Losing focus or being minimised sends pause(true) to the scene and coming back pause(false); in Run
+// (real time) a paused world does not step, and a minimised one is not drawn either. Closing the window,
+// SDL's quit event or Application::Quit take the quit path: OnApplicationQuit to every component, then the
+// scene is cleared.
 //
 // Screenshots: SaveScreenshot writes the last drawn frame as a PNG. With no display (no DISPLAY or
 // WAYLAND_DISPLAY), a host asked for `offscreen` uses SDL's offscreen video driver, so it works on a
@@ -136,7 +137,8 @@ private:
     bool m_HasQuit = false;
     bool m_Paused = false;
     bool m_Minimised = false;
-    bool m_PointerOnGui = false;  // the press that is held went to the debug GUI
+    bool m_FreezeWhilePaused = false;  // Run in real time: a paused app does not step
+    bool m_PointerOnGui = false;       // the press that is held went to the debug GUI
     bool m_SdlStarted = false;
 };
 
