@@ -72,10 +72,19 @@ TEST_F(HeadlessBotTest, ItPlaysPrintsAndASecondRunContinuesFromTheSavedProgress)
     std::vector<std::string> first = Run(2, 5, exitCode);
     EXPECT_EQ(exitCode, 0);
     ASSERT_EQ(first.size(), 2u);
-    // A new player buys one soldier with the starting 50 coins, wins the first level against 6, earns
-    // 20 coins a kill and has the bot triple the purse: 20 + 3 * 6 * 20 coins.
-    EXPECT_EQ(first[0].rfind("Level 1: army 11 vs 6, ", 0), 0u) << first[0];
-    EXPECT_NE(first[0].find(", win, purse 360, coins 380"), std::string::npos) << first[0];
+    // A new player buys one soldier (30 coins) with the starting coins, wins the first level against its
+    // enemies, earns the kill reward for each and has the bot triple the purse.
+    const auto tuning = GameTest::TestTuning().values;
+    const int purse = 3 * tuning.StartNumberEnemy * tuning.KillGold;
+    const int coins = tuning.StartGold - 30 + purse;
+    EXPECT_EQ(first[0].rfind("Level 1: army " + std::to_string(tuning.StartNumberAlly + 1) + " vs " +
+                                 std::to_string(tuning.StartNumberEnemy) + ", ",
+                             0),
+              0u)
+        << first[0];
+    EXPECT_NE(first[0].find(", win, purse " + std::to_string(purse) + ", coins " + std::to_string(coins)),
+              std::string::npos)
+        << first[0];
     EXPECT_EQ(first[1].rfind("Level 2: army ", 0), 0u) << first[1];
 
     std::vector<std::string> second = Run(1, 6, exitCode);
