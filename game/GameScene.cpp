@@ -172,7 +172,7 @@ Engine::Template MakeCoinPopupTemplate(int killGold) {
         coin.raycastTarget = false;
         popup.coinImage = &coin;
         popup.labelText = &AddText("Amount", root.GetTransform(), {70, 0, 0}, {120, 64},
-                                   "+" + std::to_string(killGold), 48, kGold);
+                                   std::string("+").append(std::to_string(killGold)), 48, kGold);
     });
 }
 
