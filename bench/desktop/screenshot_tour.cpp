@@ -2,8 +2,8 @@
 // and writes the screenshots the README shows: the start screen, a fight in progress, the win screen
 // with its confetti and the open cheat panel (eight corner taps, then the access code typed into its
 // field). Then it closes the panel, takes Next and, when an interstitial comes up, writes a picture of
-// it to the temporary directory as a check of the ad overlay. Input is scripted through the host, as a
-// player would tap and type.
+// it to the temporary directory as a check of the ad overlay, and one of the log viewer window. Input is
+// scripted through the host, as a player would tap and type.
 //
 //   screenshot_tour [OUTPUT_DIR]        (default: docs/ of the source tree)
 #include <cstdio>
@@ -144,6 +144,13 @@ int main(int argc, char** argv) {
         Shot(host, std::filesystem::temp_directory_path() / "armybattle_ad_check.png");
     } else {
         std::printf("no interstitial came up after Next\n");
+    }
+    // The log viewer window over the game, as the panel's "Show Reporter" opens it.
+    if (auto* viewer = Engine::FindObjectOfType<Engine::LogViewer>(true)) {
+        Engine::Log::Warning("Screenshot tour: the log viewer shows the newest messages last");
+        viewer->Show();
+        Run(host, 3);
+        Shot(host, std::filesystem::temp_directory_path() / "armybattle_log_viewer_check.png");
     }
 
     host.Quit();
