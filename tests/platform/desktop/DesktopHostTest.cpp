@@ -159,3 +159,66 @@ TEST(DesktopHostTest, DebugGuiDrawsAtTheCallersRectanglesAndTakesClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the life-cycle notifications the host sends.
+class LifeCycleProbe final : public Engine::Component {
+public:
+    static inline int quits = 0;
+
+protected:
+    void OnApplicationQuit() override { ++quits; }
+};
+
+TEST(DesktopHostTest, QuitRequestTakesTheQuitPathOnce) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::ResetQuit();
+    Engine::DesktopOptions options;
+    options.softwareRenderer = true;
+    options.offscreenWithoutDisplay = true;
+    Engine::DesktopHost host(options);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    LifeCycleProbe::quits = 0;
+    host.LoadScene([] { Engine::CreateObject("Probe").AddComponent<LifeCycleProbe>(); });
+    // Ctrl-C and closing the window both ask the application to quit; the next frame leaves.
+    Engine::Application::Quit(0);
+    const int frames = host.Run({.fixedStep = true, .maxFrames = 100});
+    Engine::Application::ResetQuit();
+    EXPECT_EQ(frames, 0);
+    EXPECT_TRUE(host.HasQuit());
+    EXPECT_EQ(LifeCycleProbe::quits, 1);
+    EXPECT_EQ(host.GetWorld().ObjectCount(), 0u);
+    host.Quit();
+    EXPECT_EQ(LifeCycleProbe::quits, 1);
+}
+
+TEST(DesktopHostTest, ScreenshotRunWritesWhenAskedAndLeaves) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::ResetQuit();
+    Engine::DesktopOptions options;
+    options.softwareRenderer = true;
+    options.offscreenWithoutDisplay = true;
+    Engine::DesktopHost host(options);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    LifeCycleProbe::quits = 0;
+    host.LoadScene([] {
+        DesktopTest::BuildTestScene();
+        Engine::CreateObject("Probe").AddComponent<LifeCycleProbe>();
+    });
+    const std::filesystem::path path = OutputDir() / "desktop_host_run_test.png";
+    std::filesystem::remove(path);
+    const int frames = host.Run({.fixedStep = true,
+                                 .maxFrames = 100,
+                                 .screenshotWhen = [](int framesRun) { return framesRun >= 5; },
+                                 .screenshotPath = path});
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(Engine::Application::ExitCode(), 0);
+    Engine::Application::ResetQuit();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(LifeCycleProbe::quits, 1);
+}
+
+}  // namespace
