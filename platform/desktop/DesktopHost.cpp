@@ -118,11 +118,11 @@ void DesktopHost::UpdateScreen() {
     screen.safeArea = Rect{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
 }
 
-Vector2 DesktopHost::ToScreen(float windowX, float windowY) const {
+Vector2 DesktopHost::ToScreen(float windowX, float windowY) {
     int windowWidth = 1;
     int windowHeight = 1;
     SDL_GetWindowSize(m_Window, &windowWidth, &windowHeight);
-    const ScreenState& screen = const_cast<World&>(m_World).GetScreen();
+    const ScreenState& screen = m_World.GetScreen();
     const float sx = static_cast<float>(screen.width) / static_cast<float>(std::max(1, windowWidth));
     const float sy = static_cast<float>(screen.height) / static_cast<float>(std::max(1, windowHeight));
     return {windowX * sx, static_cast<float>(screen.height) - windowY * sy};

@@ -69,7 +69,7 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
-    /// True when a display (or a display would be needed but the offscreen driver may stand in).
+    /// True when the environment names a display to open windows on (DISPLAY or WAYLAND_DISPLAY).
     static bool HasDisplay();
 
     /// False when the window or its renderer could not be made; Error() says why.
@@ -121,7 +121,7 @@ private:
     void HandleEvent(const SDL_Event& event);
     void UpdateScreen();
     void SetPaused(bool paused);
-    Vector2 ToScreen(float windowX, float windowY) const;
+    Vector2 ToScreen(float windowX, float windowY);
     void Draw();
 
     DesktopOptions m_Options;
