@@ -184,7 +184,10 @@ TEST(DesktopHostTest, QuitRequestTakesTheQuitPathOnce) {
     host.LoadScene([] { Engine::CreateObject("Probe").AddComponent<LifeCycleProbe>(); });
     // Ctrl-C and closing the window both ask the application to quit; the next frame leaves.
     Engine::Application::Quit(0);
-    const int frames = host.Run({.fixedStep = true, .maxFrames = 100});
+    Engine::DesktopRunOptions run;
+    run.fixedStep = true;
+    run.maxFrames = 100;
+    const int frames = host.Run(run);
     Engine::Application::ResetQuit();
     EXPECT_EQ(frames, 0);
     EXPECT_TRUE(host.HasQuit());
