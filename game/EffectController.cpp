@@ -22,6 +22,9 @@ void EffectController::StartEffectCoin(Engine::Vector3 position) {
     }
     Engine::GameObject& copy = coinPopupTemplate.Instantiate();
     copy.GetTransform().SetParent(&GetTransform(), true);
+    // Keeping the world position keeps the copy's world scale of 1 as well (screen pixels); sized in
+    // canvas units instead, the popup grows and shrinks with the screen like the rest of the interface.
+    copy.GetTransform().SetLocalScale({1, 1, 1});
     auto* popup = copy.GetComponent<EffectCoin>();
     if (!popup) {
         Engine::Destroy(copy);
