@@ -159,13 +159,17 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path, Values
     sqlite3_extended_result_codes(raw, 1);
 
     // An existing file is checked before anything is written to it, so that a file which is not
-    // ours is moved aside exactly as it was found.
+    // ours is moved aside exactly as it was found. Closing a connection normally copies the
+    // write-ahead journal into the file, so until the file has passed, closing must not.
     if (existed) {
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         auto check = Prepare(raw, "PRAGMA quick_check");
         if (sqlite3_step(check.get()) != SQLITE_ROW || ColumnText(check.get(), 0) != "ok")
             throw Unreadable{"failed its integrity check: " + LastError(raw)};
+        check.reset();
         if (!HasExpectedSchema(raw))
             throw Unreadable{"holds another schema"};
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     }
     // From here on the file is ours: failing to write it (a read-only file or disk) is reported and
     // the file left alone, rather than taken for damage.
