@@ -9,5 +9,5 @@ game="$root/build/release/app/armybattle"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$game" "$@"
 fi
-echo "No display found; running headless. In a window: $game" >&2
-exec "$game" --headless --frames 600 "$@"
+echo "No display found: the headless bot plays three levels instead (in a window: $game)" >&2
+exec "$game" --headless --bot --levels 3 "$@"
