@@ -1,8 +1,7 @@
 // Damaged preference-store files: truncated at random lengths, zeroed pages, flipped bytes, the
 // write-ahead journal removed or garbled, the player record's stored text edited in place. Every case
-// must open, or be moved aside and reported at error level (whether the file moved aside is byte for
-// byte the one found is counted, not failed, until the fault in known_failures/ is fixed); an opened
-// store never hands out a secure value other than the one stored;
+// must open, or be moved aside byte for byte and reported at error level; an opened store never hands
+// out a secure value other than the one stored;
 // and a player record that can no longer be read is kept aside by the player-data controller before
 // anything is written over it. The setting "robustness.corrupt_cases" changes the count (1,000).
 
@@ -240,10 +239,11 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
             ADD_FAILURE() << "case " << i << " (" << what << ") did not open: " << opened.error;
         } else if (!opened.movedAside.empty()) {
             ++tally.movedAside;
-            // Counted, not failed: a damaged file with a journal beside it is changed before it is moved
-            // aside. That known fault is checked by known_failures/ (outside CI) until it is fixed.
-            if (ReadAll(opened.movedAside) != damagedMain)
+            if (ReadAll(opened.movedAside) != damagedMain) {
                 ++tally.asideDiffers;
+                ADD_FAILURE() << "case " << i << " (" << what
+                              << "): the file moved aside is not the one found";
+            }
             if (Engine::Log::Count(Engine::LogType::Error) == errorsBefore)
                 ++tally.unreported;
             EXPECT_TRUE(Engine::PlayerPrefs::Store().Keys().empty());
@@ -288,8 +288,7 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
         fs::remove_all(dir, ignored);
     }
     std::printf(
-        "corrupt stores: %d cases, %d opened, %d moved aside; %d failed to open, %d moved aside changed "
-        "(known fault), "
+        "corrupt stores: %d cases, %d opened, %d moved aside; %d failed to open, %d moved aside changed, "
         "%d unreported; player record unreadable in %d (kept aside %d, overwritten unseen %d), older save "
         "after a lost journal %d, forged secure values %d, plain values changed undetected %d\n",
         tally.cases, tally.opened, tally.movedAside, tally.failedToOpen, tally.asideDiffers, tally.unreported,
@@ -297,6 +296,7 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
         tally.forgedSecure, tally.plainChanged);
     EXPECT_EQ(tally.cases, total);
     EXPECT_EQ(tally.failedToOpen, 0);
+    EXPECT_EQ(tally.asideDiffers, 0);
     EXPECT_EQ(tally.unreported, 0);
     EXPECT_EQ(tally.forgedSecure, 0);
     EXPECT_EQ(tally.recordOverwrittenUnseen, 0);

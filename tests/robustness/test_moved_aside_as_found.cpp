@@ -1,9 +1,6 @@
-// Known fault, kept out of CI until it is fixed (this program is built but not registered with CTest):
-// a store file that fails its check while its write-ahead journal lies beside it is changed before it
-// is moved aside. Closing the SQLite connection after the failed check checkpoints the journal into the
-// damaged file, so the file kept aside is no longer the one that was found, and the journal is gone.
-//
-//   build/<dir>/tests/robustness/robustness_known_failures
+// A store file that fails its check while its write-ahead journal lies beside it is moved aside as it
+// was found, with its journal: closing the failed check must not checkpoint the journal into the
+// damaged file. (Found by the damaged-stores run; kept as its smallest case.)
 
 #include <gtest/gtest.h>
 
@@ -25,9 +22,10 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(KnownFailures, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
+TEST(MovedAside, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
     Engine::Log::SetConsoleEnabled(false);
-    const fs::path root = fs::temp_directory_path() / ("armybattle-known-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("armybattle-moved-aside-" + std::to_string(::getpid()));
     fs::remove_all(root);
     const fs::path live = root / "live", found = root / "found";
     fs::create_directories(found);
