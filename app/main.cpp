@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : options->settings)
         Engine::Settings::Set(name, value);
     Engine::Application::SetRole(options->devHost ? Engine::Role::DevelopmentHost : Engine::Role::Device);
+    // The bus sets the same filter when it wakes; until then a device's start-up stays as quiet.
+    if (!options->devHost)
+        Engine::Log::SetFilter(Engine::LogType::Warning);
     Engine::Application::SetPlatform(options->platform == "ios" ? Engine::RuntimePlatform::IPhonePlayer
                                                                 : Engine::RuntimePlatform::Android);
     if (options->seed)
