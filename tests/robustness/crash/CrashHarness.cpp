@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     std::int32_t lastAck = -1;  // money of the last acknowledged save (-1: the fresh record)
     std::optional<std::int32_t> inFlight;
     std::optional<std::pair<int, int>> gameRecord;  // (level, money) of the last game run that ended
-    std::chrono::milliseconds gameLength{0};        // how long the first game run took
+    std::chrono::milliseconds gameLength{0};        // the longest game run that ended
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
         ++figures.cycles;
         const auto delay = std::chrono::milliseconds(random() % static_cast<unsigned>(options.maxDelayMs));
@@ -200,17 +200,16 @@ int main(int argc, char** argv) {
                                gameDir.string(), "--seed", std::to_string(random())},
                               out);
             // The first game run goes to its end and sets the scale: later ones are killed at a moment
-            // drawn up to half again its length, so some end and most die somewhere inside.
+            // drawn up to twice the longest run that ended, so about half end and the rest die inside.
             const auto started = std::chrono::steady_clock::now();
             const auto gameDelay =
                 gameLength.count() == 0
                     ? std::chrono::milliseconds(120000)
-                    : std::chrono::milliseconds(random() %
-                                                static_cast<unsigned>(gameLength.count() * 3 / 2 + 1));
+                    : std::chrono::milliseconds(random() % static_cast<unsigned>(gameLength.count() * 2 + 1));
             std::optional<int> exit = KillAfter(pid, gameDelay);
-            if (gameLength.count() == 0)
-                gameLength = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - started);
+            if (exit && *exit == 0)
+                gameLength = std::max(gameLength, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - started));
             const auto lines = Lines(out);
             const auto ranTo = BotResult(lines);
             const Stored found = StoredRecord(gameDir);
