@@ -9,7 +9,8 @@ struct ApplicationState {
     Role role = Role::Device;
     RuntimePlatform platform = RuntimePlatform::Android;
     int targetFrameRate = -1;
-    std::filesystem::path dataPath = ".";
+    // Programs that never set one (tests, benchmarks) keep their files out of the working folder.
+    std::filesystem::path dataPath = std::filesystem::temp_directory_path() / "armybattle";
     std::atomic<bool> quitRequested{false};
     int exitCode = 0;
 };
