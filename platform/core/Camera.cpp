@@ -43,12 +43,24 @@ Camera* Camera::Main() {
     World* world = World::CurrentOrNull();
     if (!world)
         return nullptr;
+    // Every unit asks for the camera when it starts; the scan over the scene runs only when the
+    // camera found last has gone, been turned off or lost its tag.
+    static World* s_World = nullptr;
+    static Ref<Camera> s_Main;
+    if (s_World == world)
+        if (Camera* cached = s_Main.Get(); cached && cached->Enabled() &&
+                                           cached->GetGameObject().ActiveInHierarchy() &&
+                                           cached->GetGameObject().Tag() == "MainCamera")
+            return cached;
     Camera* first = nullptr;
     for (Camera* camera : world->FindObjectsOfType<Camera>()) {
         if (!camera->Enabled())
             continue;
-        if (camera->GetGameObject().Tag() == "MainCamera")
+        if (camera->GetGameObject().Tag() == "MainCamera") {
+            s_World = world;
+            s_Main = Ref<Camera>(camera);
             return camera;
+        }
         if (!first)
             first = camera;
     }

@@ -3,6 +3,7 @@
 // calls them (see World.h for the order within a frame). A callback that throws is logged at exception
 // level with the component's type and object name, and the frame goes on with the next call.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,8 @@ inline constexpr std::uint8_t kPhaseUpdate = 1;
 inline constexpr std::uint8_t kPhaseFixedUpdate = 2;
 inline constexpr std::uint8_t kPhaseLateUpdate = 4;
 inline constexpr std::uint8_t kPhaseOnGUI = 8;
+/// The world keeps one list of every component and one per per-frame phase.
+inline constexpr int kBehaviourLists = 5;
 
 class Component : public Object {
 public:
@@ -84,7 +87,7 @@ private:
 
     GameObject* m_GameObject = nullptr;
     std::uint64_t m_CreationIndex = 0;
-    std::size_t m_BehaviourIndex = 0;  // position in its execution-order bucket of the world
+    std::array<std::uint32_t, kBehaviourLists> m_BehaviourIndex{};  // its place in each of the world's lists
     int m_BehaviourOrder = 0;
     int m_TaskCount = 0;               // live tasks owned, so that destruction skips the scheduler when 0
     int m_InvokeCount = 0;             // pending delayed calls owned

@@ -91,17 +91,23 @@ void World::Register(Component& component) {
     if (component.m_IsTransform)
         return;
     component.m_BehaviourOrder = component.ExecutionOrder();
-    auto& bucket = m_Behaviours[component.m_BehaviourOrder];
-    component.m_BehaviourIndex = bucket.size();
-    bucket.push_back(&component);
+    for (int list = 0; list < kBehaviourLists; ++list) {
+        auto& bucket = m_Behaviours[static_cast<std::size_t>(list)][component.m_BehaviourOrder];
+        component.m_BehaviourIndex[static_cast<std::size_t>(list)] =
+            static_cast<std::uint32_t>(bucket.size());
+        bucket.push_back(&component);
+    }
 }
 
 void World::Unregister(Component& component) {
     if (component.m_IsTransform)
         return;
-    auto& bucket = m_Behaviours[component.m_BehaviourOrder];
-    if (component.m_BehaviourIndex < bucket.size() && bucket[component.m_BehaviourIndex] == &component)
-        bucket[component.m_BehaviourIndex] = nullptr;
+    for (std::size_t list = 0; list < kBehaviourLists; ++list) {
+        auto& bucket = m_Behaviours[list][component.m_BehaviourOrder];
+        std::uint32_t index = component.m_BehaviourIndex[list];
+        if (index < bucket.size() && bucket[index] == &component)
+            bucket[index] = nullptr;
+    }
     m_BehavioursDirty = true;
 }
 
@@ -305,11 +311,12 @@ void World::CompactObjects() {
         m_ObjectsDirty = false;
     }
     if (m_BehavioursDirty) {
-        for (auto& [order, bucket] : m_Behaviours) {
-            std::erase(bucket, nullptr);
-            for (std::size_t i = 0; i < bucket.size(); ++i)
-                bucket[i]->m_BehaviourIndex = i;
-        }
+        for (std::size_t list = 0; list < kBehaviourLists; ++list)
+            for (auto& [order, bucket] : m_Behaviours[list]) {
+                std::erase(bucket, nullptr);
+                for (std::size_t i = 0; i < bucket.size(); ++i)
+                    bucket[i]->m_BehaviourIndex[list] = static_cast<std::uint32_t>(i);
+            }
         m_BehavioursDirty = false;
     }
 }
@@ -333,26 +340,32 @@ void World::Clear() {
 // ---- the frame loop -------------------------------------------------------------------------------
 
 template <class F>
-void World::ForEachBehaviour(std::uint8_t phase, F&& call) {
+void World::ForEachBehaviour(int list, std::uint8_t phase, F&& call) {
     // Indexes, not iterators: callbacks may create components (appended, not yet started) or destroy
     // them (their slot turns null until the end of the frame).
-    for (auto& [order, bucket] : m_Behaviours)
+    for (auto& [order, bucket] : m_Behaviours[static_cast<std::size_t>(list)])
         for (std::size_t i = 0; i < bucket.size(); ++i) {
             Component* c = bucket[i];
-            if (!c || (c->m_SkippedPhases & phase) || !c->m_Started || !c->IsActiveAndEnabled())
+            if (!c || !c->m_Started || !c->IsActiveAndEnabled())
                 continue;
             call(*c);
+            // The base callback marked a component that does not override this phase: it leaves the
+            // list. (A component destroyed by its call has already been taken off it.)
+            if (bucket[i] == c && (c->m_SkippedPhases & phase)) {
+                bucket[i] = nullptr;
+                m_BehavioursDirty = true;
+            }
         }
 }
 
-#define ENGINE_DISPATCH(PHASE, CALL, NAME)     \
-    ForEachBehaviour(PHASE, [](Component& c) { \
-        Ref<Component> guard(&c);              \
-        try {                                  \
-            c.CALL;                            \
-        } catch (...) {                        \
-            LogCallbackException(guard, NAME); \
-        }                                      \
+#define ENGINE_DISPATCH(LIST, PHASE, CALL, NAME)     \
+    ForEachBehaviour(LIST, PHASE, [](Component& c) { \
+        Ref<Component> guard(&c);                    \
+        try {                                        \
+            c.CALL;                                  \
+        } catch (...) {                              \
+            LogCallbackException(guard, NAME);       \
+        }                                            \
     })
 
 void World::RunStarts() {
@@ -392,7 +405,7 @@ void World::RunFixedSteps() {
         clock.fixedTime += clock.fixedDeltaTime;
         ++clock.fixedStepCount;
         ++steps;
-        ENGINE_DISPATCH(kPhaseFixedUpdate, FixedUpdate(), "FixedUpdate");
+        ENGINE_DISPATCH(2, kPhaseFixedUpdate, FixedUpdate(), "FixedUpdate");
         m_Tasks.ResumeFixedStep();
         for (auto& system : m_Systems)
             system->AfterFixedStep(clock.fixedDeltaTime);
@@ -421,16 +434,16 @@ void World::Step(double realSeconds) {
         system->OnInput();
     RunStarts();
     RunFixedSteps();
-    ENGINE_DISPATCH(kPhaseUpdate, Update(), "Update");
+    ENGINE_DISPATCH(1, kPhaseUpdate, Update(), "Update");
     m_Tasks.ResumeFrame();
     m_Tasks.RunDueInvokes();
     m_Tweens->Update(clock.deltaTime, clock.unscaledDeltaTime);
     for (auto& system : m_Systems)
         system->Navigate(clock.deltaTime);
-    ENGINE_DISPATCH(kPhaseLateUpdate, LateUpdate(), "LateUpdate");
+    ENGINE_DISPATCH(3, kPhaseLateUpdate, LateUpdate(), "LateUpdate");
     for (auto& system : m_Systems)
         system->Draw();
-    ENGINE_DISPATCH(kPhaseOnGUI, OnGUI(), "OnGUI");
+    ENGINE_DISPATCH(4, kPhaseOnGUI, OnGUI(), "OnGUI");
     m_Tasks.ResumeEndOfFrame();
     FlushDestroys();
     CompactObjects();
@@ -439,7 +452,7 @@ void World::Step(double realSeconds) {
 
 template <class F>
 void World::ForEachWokenOnActiveObject(F&& call) {
-    for (auto& [order, bucket] : m_Behaviours)
+    for (auto& [order, bucket] : m_Behaviours[0])
         for (std::size_t i = 0; i < bucket.size(); ++i) {
             Component* c = bucket[i];
             if (!c || !c->m_Awoken || c->m_Destroyed || !c->GetGameObject().ActiveInHierarchy())

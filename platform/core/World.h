@@ -11,6 +11,7 @@
 // The world that was constructed last is the current one; the static facades (Time, Input, Screen,
 // Tween, Find) and the component helpers use it.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -157,7 +158,7 @@ private:
     void RunStarts();
     void RunFixedSteps();
     template <class F>
-    void ForEachBehaviour(std::uint8_t phase, F&& call);
+    void ForEachBehaviour(int list, std::uint8_t phase, F&& call);
     template <class F>
     void ForEachWokenOnActiveObject(F&& call);
     void Unregister(Component& component);
@@ -173,9 +174,12 @@ private:
     std::unique_ptr<TweenSystem> m_Tweens;
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
-    // Every non-transform component, by execution order and then creation order. A map keeps the
-    // buckets in place while a callback adds a component of a new order during a dispatch.
-    std::map<int, std::vector<Component*>> m_Behaviours;
+    // Every non-transform component, by execution order and then creation order: list 0 holds all of
+    // them (pause and quit), lists 1 to 4 those that may override Update, FixedUpdate, LateUpdate and
+    // OnGUI; a component leaves a phase's list the first time it turns out not to override it. A map
+    // keeps the buckets in place while a callback adds a component of a new order during a dispatch.
+    using BehaviourList = std::map<int, std::vector<Component*>>;
+    std::array<BehaviourList, kBehaviourLists> m_Behaviours;
     std::vector<Ref<Component>> m_StartQueue;
     std::vector<Component*> m_PendingWake;
     std::vector<Ref<GameObject>> m_PendingObjectDestroys;
