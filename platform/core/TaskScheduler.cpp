@@ -55,7 +55,8 @@ void TaskScheduler::Resume(std::size_t index) {
     }
     if (handle.done() || record.stopRequested)
         Finish(record);
-    if (m_ResumeDepth == 0 && m_NeedsCompact)
+    // Inside a phase the records must keep their indexes; the phase compacts when it ends.
+    if (m_ResumeDepth == 0 && !m_InPhase && m_NeedsCompact)
         Compact();
 }
 
@@ -119,6 +120,9 @@ bool TaskScheduler::IsDue(const Record& record) const {
 }
 
 void TaskScheduler::ResumeFrame() {
+    // Tasks started meanwhile are appended and have already run to their first wait, which is due in
+    // a later frame at the earliest.
+    m_InPhase = true;
     for (std::size_t i = 0; i < m_Records.size(); ++i) {
         Record& record = m_Records[i];
         if (record.finished || record.running)
@@ -130,41 +134,40 @@ void TaskScheduler::ResumeFrame() {
         if (IsDue(record))
             Resume(i);
     }
+    m_InPhase = false;
+    if (m_NeedsCompact && m_ResumeDepth == 0)
+        Compact();
+}
+
+template <class Due>
+void TaskScheduler::ResumeWaiting(Due&& due) {
+    // The records waiting when the phase begins; a task that waits again meanwhile waits for the next
+    // phase. Nothing is removed while a phase runs, so the indexes stay good.
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 0; i < m_Records.size(); ++i)
+        if (!m_Records[i].finished && !m_Records[i].running && due(m_Records[i].handle.promise()))
+            waiting.push_back(i);
+    m_InPhase = true;
+    for (std::size_t i : waiting)
+        if (!m_Records[i].finished && !m_Records[i].running) {
+            if (m_Records[i].ownerRef)
+                Resume(i);
+            else
+                Finish(m_Records[i]);
+        }
+    m_InPhase = false;
     if (m_NeedsCompact && m_ResumeDepth == 0)
         Compact();
 }
 
 void TaskScheduler::ResumeFixedStep() {
-    std::vector<std::uint64_t> due;
-    for (const auto& record : m_Records)
-        if (!record.finished && !record.running && record.handle.promise().wait == TaskWait::FixedStep &&
-            record.handle.promise().suspendedFixedStep < m_Clock.fixedStepCount)
-            due.push_back(record.id);
-    for (std::uint64_t id : due)
-        for (std::size_t i = 0; i < m_Records.size(); ++i)
-            if (m_Records[i].id == id && !m_Records[i].finished) {
-                if (m_Records[i].ownerRef)
-                    Resume(i);
-                break;
-            }
-    if (m_NeedsCompact && m_ResumeDepth == 0)
-        Compact();
+    ResumeWaiting([this](const Task::promise_type& p) {
+        return p.wait == TaskWait::FixedStep && p.suspendedFixedStep < m_Clock.fixedStepCount;
+    });
 }
 
 void TaskScheduler::ResumeEndOfFrame() {
-    std::vector<std::uint64_t> due;
-    for (const auto& record : m_Records)
-        if (!record.finished && !record.running && record.handle.promise().wait == TaskWait::EndOfFrame)
-            due.push_back(record.id);
-    for (std::uint64_t id : due)
-        for (std::size_t i = 0; i < m_Records.size(); ++i)
-            if (m_Records[i].id == id && !m_Records[i].finished) {
-                if (m_Records[i].ownerRef)
-                    Resume(i);
-                break;
-            }
-    if (m_NeedsCompact && m_ResumeDepth == 0)
-        Compact();
+    ResumeWaiting([](const Task::promise_type& p) { return p.wait == TaskWait::EndOfFrame; });
 }
 
 // ---- delayed calls --------------------------------------------------------------------------------

@@ -63,6 +63,8 @@ private:
     void Resume(std::size_t index);
     void Finish(Record& record);
     void Compact();
+    template <class Due>
+    void ResumeWaiting(Due&& due);
     void DecrementInvokeCount(DelayedCall& call);
 
     const Clock& m_Clock;
@@ -71,6 +73,7 @@ private:
     std::vector<DelayedCall> m_Calls;
     std::uint64_t m_NextId = 1;
     int m_ResumeDepth = 0;
+    bool m_InPhase = false;  // a resume phase is walking the records: nothing may be removed
     bool m_NeedsCompact = false;
 };
 

@@ -220,3 +220,17 @@ TEST(DelayedCalls, RunOnceAfterTheirDelayUnlessCancelledOrOrphaned) {
     EXPECT_EQ(orphaned, 0);
     EXPECT_FALSE(owner.IsInvoking("Celebrate"));
 }
+
+TEST(Tasks, ATaskEndingInAPhaseDoesNotMakeTheNextOneWaitAFrame) {
+    World world;
+    Owner& owner = world.CreateObject("owner").AddComponent<Owner>();
+    std::vector<int> resumedInFrame(3, -1);
+    auto once = [&](int index) -> Task {
+        co_await NextFrame();
+        resumedInFrame[static_cast<std::size_t>(index)] = static_cast<int>(Time::FrameCount());
+    };
+    for (int i = 0; i < 3; ++i)
+        owner.StartTask(once(i));
+    world.Step(kFrame);
+    EXPECT_EQ(resumedInFrame, (std::vector<int>{1, 1, 1}));
+}
