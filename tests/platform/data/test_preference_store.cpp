@@ -226,23 +226,68 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) 
     }
 }
 
+namespace {
+// Opens a store whose file is read-only and answers what went wrong, empty when all held.
+std::string CheckReadOnlyFile(const fs::path& dir, const fs::path& file) {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    PreferenceStore store;
+    auto result = store.Open(dir);
+    if (result.ok)
+        return "a read-only file was opened for writing";
+    if (result.error.find("read-only") == std::string::npos)
+        return "the error does not say read-only: " + result.error;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find("damaged") != std::string::npos)
+            return "a read-only file was moved aside";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    if (!store.Open(dir))
+        return "the file did not open once writable again";
+    if (store.GetInt("kept", 0) != 1)
+        return "the value was lost";
+    return {};
+}
+
+// Permissions do not bind root, so as root the check runs in a child that has become nobody.
+std::string CheckAsOrdinaryUser(const fs::path& dir, const fs::path& file) {
+    if (::geteuid() != 0)
+        return CheckReadOnlyFile(dir, file);
+    constexpr uid_t kNobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (::chown(entry.path().c_str(), kNobody, kNobody) != 0)
+            return "cannot hand the test files to nobody";
+    if (::chown(dir.c_str(), kNobody, kNobody) != 0)
+        return "cannot hand the test folder to nobody";
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "no pipe";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string problem = (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+                                  ? CheckReadOnlyFile(dir, file)
+                                  : "cannot become nobody";
+        [[maybe_unused]] auto written = ::write(pipeEnds[1], problem.data(), problem.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string problem;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        problem.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? problem : "the child did not finish";
+}
+}  // namespace
+
 TEST_F(PreferenceStoreTest, AReadOnlyFileIsReportedAndLeftAlone) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
     {
         PreferenceStore store;
         ASSERT_TRUE(store.Open(dir.Path()));
         store.SetInt("kept", 1);
     }
-    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read);
-    PreferenceStore store;
-    auto result = store.Open(dir.Path());
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("read-only"), std::string::npos) << result.error;
-    EXPECT_TRUE(Aside().empty());
-    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(store.Open(dir.Path()));
-    EXPECT_EQ(store.GetInt("kept", 0), 1);
+    EXPECT_EQ(CheckAsOrdinaryUser(dir.Path(), File()), "");
 }
 
 TEST_F(PreferenceStoreTest, RowsThatDoNotFitTheirTypeAreSkipped) {
