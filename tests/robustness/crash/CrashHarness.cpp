@@ -43,6 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Game runs play on one record until it reaches this level, then on a fresh data directory.
+constexpr int kGameLevelsBeforeFresh = 16;
+
 struct Options {
     int cycles = 50;
     int gameEvery = 5;  // every K-th cycle kills the real game instead of the saver
@@ -241,6 +244,12 @@ int main(int argc, char** argv) {
                     std::printf("cycle %d: the game ended but its record was not stored\n", cycle);
                 }
                 gameRecord = ranTo;
+                // Levels grow with the record, and runs with them: start over before they get long.
+                if (gameRecord && gameRecord->first >= kGameLevelsBeforeFresh) {
+                    fs::remove_all(gameDir);
+                    fs::create_directories(gameDir);
+                    gameRecord.reset();
+                }
             } else {
                 ++figures.gameRunsKilled;
                 const auto levelLines =
