@@ -72,8 +72,9 @@ TEST_F(SecurityPrefsTest, AnyNonEmptyValueReadsBackUnchangedAndEqualValuesEncryp
     for (std::size_t length : {1u, 15u, 16u, 31u, 32u, 33u, 200u, 5000u}) {
         std::string value(length, 'v');
         value[0] = 'x';
-        SecurityPrefs::SetString("k" + std::to_string(length), value);
-        EXPECT_EQ(SecurityPrefs::GetString("k" + std::to_string(length), "default"), value) << length;
+        const std::string key = std::string("k").append(std::to_string(length));
+        SecurityPrefs::SetString(key, value);
+        EXPECT_EQ(SecurityPrefs::GetString(key, "default"), value) << length;
     }
     SecurityPrefs::SetString("unicode", "Grüße \u2603 \U0001F600");
     EXPECT_EQ(SecurityPrefs::GetString("unicode", ""), "Grüße \u2603 \U0001F600");
