@@ -17,6 +17,7 @@
 // record was damaged.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out) {
     std::fflush(nullptr);  // or the child writes what this process still buffers a second time
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no child outlives a harness that is stopped
         std::FILE* file = std::freopen(out.c_str(), "w", stdout);
         if (!file)
             std::_Exit(127);
