@@ -19,44 +19,44 @@ Engine::Quaternion RotateTowards(Engine::Quaternion from, Engine::Quaternion to,
 
 }  // namespace
 
+namespace {
+// `v` with one of its components replaced: the per-axis setters below differ only in the axis.
+Engine::Vector3 WithAxis(Engine::Vector3 v, int axis, float value) {
+    v[axis] = value;
+    return v;
+}
+}  // namespace
+
 void TransformHelper::SetX(Engine::Transform& transform, float value) {
-    Engine::Vector3 p = transform.Position();
-    transform.SetPosition({value, p.y, p.z});
+    transform.SetPosition(WithAxis(transform.Position(), 0, value));
 }
 
 void TransformHelper::SetY(Engine::Transform& transform, float value) {
-    Engine::Vector3 p = transform.Position();
-    transform.SetPosition({p.x, value, p.z});
+    transform.SetPosition(WithAxis(transform.Position(), 1, value));
 }
 
 void TransformHelper::SetZ(Engine::Transform& transform, float value) {
-    Engine::Vector3 p = transform.Position();
-    transform.SetPosition({p.x, p.y, value});
+    transform.SetPosition(WithAxis(transform.Position(), 2, value));
 }
 
 void TransformHelper::SetLocalX(Engine::Transform& transform, float value) {
-    Engine::Vector3 p = transform.LocalPosition();
-    transform.SetLocalPosition({value, p.y, p.z});
+    transform.SetLocalPosition(WithAxis(transform.LocalPosition(), 0, value));
 }
 
 void TransformHelper::SetLocalY(Engine::Transform& transform, float value) {
-    Engine::Vector3 p = transform.LocalPosition();
-    transform.SetLocalPosition({p.x, value, p.z});
+    transform.SetLocalPosition(WithAxis(transform.LocalPosition(), 1, value));
 }
 
 void TransformHelper::SetLocalZ(Engine::Transform& transform, float value) {
-    Engine::Vector3 p = transform.LocalPosition();
-    transform.SetLocalPosition({p.x, p.y, value});
+    transform.SetLocalPosition(WithAxis(transform.LocalPosition(), 2, value));
 }
 
 void TransformHelper::SetRotateX(Engine::Transform& transform, float angle) {
-    Engine::Vector3 e = transform.EulerAngles();
-    transform.SetEulerAngles({angle, e.y, e.z});
+    transform.SetEulerAngles(WithAxis(transform.EulerAngles(), 0, angle));
 }
 
 void TransformHelper::SetRotateY(Engine::Transform& transform, float angle) {
-    Engine::Vector3 e = transform.EulerAngles();
-    transform.SetEulerAngles({e.x, angle, e.z});
+    transform.SetEulerAngles(WithAxis(transform.EulerAngles(), 1, angle));
 }
 
 void TransformHelper::SetRotateZ(Engine::Transform& transform, float angleZ) {
