@@ -57,15 +57,20 @@ Picture Load(const std::filesystem::path& path) {
     return picture;
 }
 
-TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
-    // No X server needed: SDL's offscreen driver draws the same pixels.
+// A software-rendered window on SDL's offscreen driver (no X server needed: it draws the same pixels),
+// for a run that starts afresh.
+Engine::DesktopOptions OffscreenOptions() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Engine::Log::SetConsoleEnabled(false);
     Engine::Application::ResetQuit();
     Engine::DesktopOptions options;
     options.softwareRenderer = true;
     options.offscreenWithoutDisplay = true;
-    Engine::DesktopHost host(options);
+    return options;
+}
+
+TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
+    Engine::DesktopHost host(OffscreenOptions());
     ASSERT_TRUE(host.Ok()) << host.Error();
     host.LoadScene([] { DesktopTest::BuildTestScene(); });
     for (int i = 0; i < 3; ++i)
@@ -112,13 +117,7 @@ protected:
 };
 
 TEST(DesktopHostTest, DebugGuiDrawsAtTheCallersRectanglesAndTakesClicks) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Engine::Log::SetConsoleEnabled(false);
-    Engine::Application::ResetQuit();
-    Engine::DesktopOptions options;
-    options.softwareRenderer = true;
-    options.offscreenWithoutDisplay = true;
-    Engine::DesktopHost host(options);
+    Engine::DesktopHost host(OffscreenOptions());
     ASSERT_TRUE(host.Ok()) << host.Error();
     GuiProbe* probe = nullptr;
     host.LoadScene([&] { probe = &Engine::CreateObject("Probe").AddComponent<GuiProbe>(); });
@@ -172,13 +171,7 @@ protected:
 };
 
 TEST(DesktopHostTest, QuitRequestTakesTheQuitPathOnce) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Engine::Log::SetConsoleEnabled(false);
-    Engine::Application::ResetQuit();
-    Engine::DesktopOptions options;
-    options.softwareRenderer = true;
-    options.offscreenWithoutDisplay = true;
-    Engine::DesktopHost host(options);
+    Engine::DesktopHost host(OffscreenOptions());
     ASSERT_TRUE(host.Ok()) << host.Error();
     LifeCycleProbe::quits = 0;
     host.LoadScene([] { Engine::CreateObject("Probe").AddComponent<LifeCycleProbe>(); });
@@ -198,13 +191,7 @@ TEST(DesktopHostTest, QuitRequestTakesTheQuitPathOnce) {
 }
 
 TEST(DesktopHostTest, ScreenshotRunWritesWhenAskedAndLeaves) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Engine::Log::SetConsoleEnabled(false);
-    Engine::Application::ResetQuit();
-    Engine::DesktopOptions options;
-    options.softwareRenderer = true;
-    options.offscreenWithoutDisplay = true;
-    Engine::DesktopHost host(options);
+    Engine::DesktopHost host(OffscreenOptions());
     ASSERT_TRUE(host.Ok()) << host.Error();
     LifeCycleProbe::quits = 0;
     host.LoadScene([] {
