@@ -4,7 +4,17 @@
 
 namespace Qarn {
 
-void AnalyticEventMock::PushEvent(const std::string& eventName, float, AnalyticParamsPtr param) {
+namespace {
+template <class T>
+void Keep(std::deque<T>& kept, T item) {
+    if (kept.size() == AnalyticEventMock::kKept)
+        kept.pop_front();
+    kept.push_back(std::move(item));
+}
+}  // namespace
+
+void AnalyticEventMock::PushEvent(const std::string& eventName, float amount, AnalyticParamsPtr param) {
+    Keep(m_Pushed, {eventName, amount, std::make_shared<AnalyticParams>(param ? *param : AnalyticParams{})});
     Engine::Log::Info("AnalyticMockEvent: " + eventName);
     if (!param)
         return;
@@ -15,6 +25,7 @@ void AnalyticEventMock::PushEvent(const std::string& eventName, float, AnalyticP
 }
 
 void AnalyticEventMock::SetUserProperty(const std::string& name, const std::string& property) {
+    Keep(m_UserProperties, {name, property});
     Engine::Log::Info("AnalyticMock SetUserProperty: " + name + "; " + property);
 }
 

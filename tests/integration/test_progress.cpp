@@ -1,9 +1,11 @@
 // The player's progress across runs: saved on quit, read back by a new process on the same data
-// directory, and a damaged stored record kept aside instead of being overwritten.
+// directory, and a damaged stored record kept aside instead of being overwritten; on a device, what
+// reaches the store's file and when.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include "persistence/IDataService.h"
+#include "tests/services/controller/CommittedEntries.h"
 #include "tests/services/controller/ServicesScene.h"
 
 using namespace ServicesTest;
@@ -132,4 +134,102 @@ TEST_F(ProgressTest, ADamagedRecordIsKeptAsideAndTheGameStartsFromTheDefaults) {
             EXPECT_FALSE(Engine::PlayerPrefs::GetString(kept, "").empty());
             EndRun();
         }
+}
+
+namespace {
+
+constexpr const char* kDefaultRecordText =
+    R"({"isNoAds":false,"highScore":0,"currentUnitCount":0,"level":0,"money":-1,"isVibrate":true})";
+
+// The game's scene on a device, on the SQLite store in `dir`.
+class DeviceProgressTest : public ProgressTest {
+protected:
+    void SetUp() override {
+        ProgressTest::SetUp();
+        BeginRun(dir, Engine::Role::Device);
+    }
+    std::optional<std::string> StoredRecord() const { return CommittedSecureText(dir, "PlayerData"); }
+};
+
+}  // namespace
+
+TEST_F(DeviceProgressTest, APauseWritesExactlyTheSixMembersOfTheRecordInOrder) {
+    Engine::HeadlessHost host;
+    BuildScene(host);
+    host.Frame();
+    EXPECT_FALSE(StoredRecord().has_value());
+    host.Pause();
+    EXPECT_EQ(StoredRecord(), kDefaultRecordText);
+}
+
+TEST_F(DeviceProgressTest, AChangeReachesTheFileOnlyAtTheNextPauseOrQuit) {
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "pause");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        BeginRun(dir, Engine::Role::Device);
+        Engine::HeadlessHost host;
+        BuildScene(host);
+        host.Frame();
+        host.Pause();
+        host.Resume();
+
+        auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+        record->money = 40;  // a soldier bought
+        record->currentUnitCount = 1;
+        host.RunFrames(60);
+        Engine::PlayerPrefs::Save();  // another part commits the store meanwhile
+        EXPECT_EQ(StoredRecord(), kDefaultRecordText) << "the change stays in memory during play";
+
+        quit ? host.Quit() : host.Pause();
+        EXPECT_EQ(
+            StoredRecord(),
+            R"({"isNoAds":false,"highScore":0,"currentUnitCount":1,"level":0,"money":40,"isVibrate":true})");
+        Engine::PlayerPrefs::Close();
+    }
+}
+
+TEST_F(DeviceProgressTest, ResettingTheRecordAndQuittingStoresTheDefaults) {
+    {
+        Engine::HeadlessHost host;
+        BuildScene(host);
+        host.Frame();
+        *Qarn::Pool::Get<Qarn::PlayerSecret>() = {true, 9, 4, 6, 250, false};
+        host.Quit();
+    }
+    ASSERT_NE(StoredRecord(), kDefaultRecordText);
+    Engine::PlayerPrefs::Close();
+
+    BeginRun(dir, Engine::Role::Device);
+    Engine::HeadlessHost host;
+    BuildScene(host);
+    host.Frame();
+    auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+    ASSERT_EQ(record->money, 250) << "the stored record was loaded";
+    record->Init();
+    host.Quit();
+    EXPECT_EQ(StoredRecord(), kDefaultRecordText);
+}
+
+TEST_F(DeviceProgressTest, APauseBeforeTheFirstFrameWritesNoRecord) {
+    Engine::HeadlessHost host;
+    BuildScene(host);  // woken, not yet started
+    host.Pause();
+    EXPECT_TRUE(CommittedEntry(dir, SecurityPrefs::StoredName("ServiceData")).has_value())
+        << "the stores were saved";
+    EXPECT_FALSE(StoredRecord().has_value());
+}
+
+TEST_F(DeviceProgressTest, WithoutAServicesControllerPauseAndQuitDoNothing) {
+    Engine::HeadlessHost host;
+    Qarn::DataController* data = nullptr;
+    host.LoadScene(
+        [&] { data = &host.GetWorld().CreateObject("DataController").AddComponent<Qarn::DataController>(); });
+    host.Frame();
+    EXPECT_EQ(data->dataService, nullptr);
+    Qarn::Pool::Get<Qarn::PlayerSecret>()->money = 40;
+    host.Pause();
+    host.Resume();
+    host.Quit();
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.sqlite3") && StoredRecord().has_value());
 }

@@ -85,4 +85,27 @@ TEST_F(AnalyticEventMockTest, LogsTheNameAndEachParameterButNotTheValue) {
                                         "AnalyticMock SetUserProperty: AB_Version; B"}));
 }
 
+TEST_F(AnalyticEventMockTest, KeepsTheNewestEventsWithTheirValuesAndTheirMapsAsPushed) {
+    AnalyticEventMock mock;
+    auto param = std::make_shared<AnalyticParams>(AnalyticParams{{"level", 3}});
+    mock.PushEvent("first", 0.75f, param);
+    (*param)["level"] = 4;  // changed after the push: the record keeps what was pushed
+    mock.PushEvent("second", 2, nullptr);
+    ASSERT_EQ(mock.Pushed().size(), 2u);
+    EXPECT_EQ(mock.Pushed()[0].eventName, "first");
+    EXPECT_EQ(mock.Pushed()[0].value, 0.75f);
+    EXPECT_EQ(*mock.Pushed()[0].param, (AnalyticParams{{"level", 3}}));
+    EXPECT_TRUE(mock.Pushed()[1].param->empty());
+
+    for (std::size_t i = 0; i < AnalyticEventMock::kKept; ++i)
+        mock.PushEvent("later", static_cast<float>(i), nullptr);
+    ASSERT_EQ(mock.Pushed().size(), AnalyticEventMock::kKept);
+    EXPECT_EQ(mock.Pushed().front().eventName, "later") << "the oldest were dropped first";
+    EXPECT_EQ(mock.Pushed().front().value, 0);
+    EXPECT_EQ(mock.Pushed().back().value, static_cast<float>(AnalyticEventMock::kKept - 1));
+
+    mock.SetUserProperty("AB_Version", "B");
+    EXPECT_EQ(mock.UserProperties(), (std::deque<std::pair<std::string, std::string>>{{"AB_Version", "B"}}));
+}
+
 }  // namespace
