@@ -1,10 +1,11 @@
 #pragma once
 // A headless game scene for tests: the development-host role (ads grant rewards at once, analytics go
 // to the logging mock), an in-memory preference store, a seeded generator, and the analytics events
-// read back from the log as the mock writes them.
+// read back from the log as the mock writes them, or with their values from the mock itself.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@
 #include "platform/world/Button.h"
 #include "platform/world/Widget.h"
 #include "services/ServiceData.h"
+#include "services/ServicesController.h"
+#include "services/analytics/AnalyticEventMock.h"
 
 namespace GameTest {
 
@@ -126,12 +129,23 @@ protected:
         events.Skip();
         host->LoadScene([&] {
             scene = ArmyBattle::BuildGameScene(
-                {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = false});
+                {.tuning = tuning, .servicesConfig = servicesConfig, .persistPlayerData = false});
         });
         Frames(1);
     }
 
     ArmyBattle::GameController& Game() { return *scene.gameController; }
+    /// The logging analytics backend, which keeps what it was handed, values included.
+    const Qarn::AnalyticEventMock& Analytics() const {
+        return dynamic_cast<const Qarn::AnalyticEventMock&>(*scene.servicesController->Analytics().at(0));
+    }
+    /// The newest event named `name` the logging backend was handed, or none.
+    const Qarn::AnalyticEventData* LastPushed(const std::string& name) const {
+        const auto& pushed = Analytics().Pushed();
+        auto it = std::find_if(pushed.rbegin(), pushed.rend(),
+                               [&](const Qarn::AnalyticEventData& event) { return event.eventName == name; });
+        return it == pushed.rend() ? nullptr : &*it;
+    }
     Qarn::PlayerSecret& Record() { return *Game().playerSecret; }
 
     void Frames(int frames) {
@@ -161,6 +175,7 @@ protected:
 
     std::optional<Engine::HeadlessHost> host;
     ArmyBattle::GameScene scene;
+    Qarn::ServicesConfig servicesConfig;  // what Load builds the scene with
     EventLog events;
 };
 

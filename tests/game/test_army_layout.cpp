@@ -4,6 +4,7 @@
 #include <set>
 
 #include "GameSceneFixture.h"
+#include "platform/world/Animator.h"
 
 namespace GameTest {
 namespace {
@@ -116,6 +117,23 @@ TEST_F(ArmyLayoutTest, FortyFiveEnemiesFormThreeBlocksOfFifteen) {
     for (std::size_t i : {30u, 31u, 32u})
         EXPECT_TRUE(Engine::Approximately(enemies[i]->GetTransform().LocalPosition(), {1.0f, 0, -1.0f}));
     EXPECT_EQ(Game().textEnemyCount->text, "Enemy: 45");
+}
+
+TEST_F(ArmyLayoutTest, LayingASideOutSetsEveryOneOfItsUnitsIdle) {
+    Load();
+    Frames(1);
+    const auto& allies = Game().listAlly;
+    ASSERT_GE(allies.size(), 2u);
+    for (const auto& unit : allies) {
+        unit->isFighting = true;
+        unit->GetAnimator()->SetPose(Engine::AnimatorPose::Win);
+    }
+    Game().ResetUnitPosition(true);
+    Frames(1);
+    for (std::size_t i = 0; i < allies.size(); ++i) {
+        EXPECT_FALSE(allies[i]->isFighting) << "index " << i;
+        EXPECT_EQ(allies[i]->GetAnimator()->Pose(), Engine::AnimatorPose::Idle) << "index " << i;
+    }
 }
 
 }  // namespace

@@ -57,12 +57,19 @@ TEST_F(CameraTest, ItRestsWhereTheSceneLoadedItUntilTheFight) {
     EXPECT_TRUE(Engine::Approximately(controller->originalPosition, {0, 20, -15}));
     EXPECT_EQ(controller->originalZoom, 8);
     AddUnit({3, 0, 4});
+    // Knocked off its rest, it goes back there before the fight, wherever the units stand ...
+    camera->GetTransform().SetPosition({6, 20, -9});
+    camera->SetOrthographicSize(12);
     for (GameState state : {GameState::Init, GameState::PrepareToFight}) {
         game->currentGameState = state;
-        host->RunFrames(30);
-        EXPECT_TRUE(Engine::Approximately(CameraPosition(), {0, 20, -15}));
-        EXPECT_FLOAT_EQ(camera->OrthographicSize(), 8);
+        host->RunFrames(600);
+        EXPECT_LT(Engine::Distance(CameraPosition(), {0, 20, -15}), 1e-3);
+        EXPECT_NEAR(camera->OrthographicSize(), 8, 1e-3);
     }
+    // ... and leaves it only when the fight begins.
+    game->currentGameState = GameState::Fighting;
+    host->RunFrames(30);
+    EXPECT_GT(Engine::Distance(CameraPosition(), {0, 20, -15}), 0.5f);
 }
 
 TEST_F(CameraTest, ASingleUnitIsCentredAndZoomedTowardsTheSmallestSize) {

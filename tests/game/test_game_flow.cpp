@@ -6,8 +6,11 @@
 #include "frame/EventList.h"
 #include "game/Confetti.h"
 #include "game/EffectCoin.h"
+#include "game/EffectController.h"
+#include "platform/sdk/AdMediationSdk.h"
 #include "platform/world/Animator.h"
 #include "platform/world/Widget.h"
+#include "services/analytics/EventCountModule.h"
 
 namespace GameTest {
 namespace {
@@ -153,6 +156,7 @@ TEST_F(GameFlowTest, TriplingIsOfferedWithAnEmptyPurseAndReplayDiscardsThePurse)
     ArmyBattle::GameController& game = Game();
     FightToTheEnd();
     ASSERT_TRUE(game.gameOverLost->ActiveInHierarchy());
+    ASSERT_EQ(game.currentLevelMoney, 0) << "one soldier fell without a kill";
     EXPECT_TRUE(Shown(*game.buttonShowAdsX3));
 
     events.Clear();
@@ -282,7 +286,8 @@ TEST_F(GameFlowTest, ReleaseComesOneSecondAfterTheFightButtonWithTheFrozenMeter)
     game.strengthBar->barSpeed = 0;
     game.OnClickFight();
     EXPECT_FALSE(game.strengthBar->isActive);
-    EXPECT_FALSE(Shown(*game.buttonFight));
+    EXPECT_FALSE(game.buttonFight->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(game.buttonBuy->GetGameObject().ActiveSelf());
     EXPECT_EQ(game.effectStrengthBar->labelText->text, "Good");
     EXPECT_EQ(game.effectStrengthBar->labelText->fontSize, 100);
     Frames(58);
@@ -297,6 +302,122 @@ TEST_F(GameFlowTest, ReleaseComesOneSecondAfterTheFightButtonWithTheFrozenMeter)
     }
     for (const auto& unit : game.listEnemy)
         EXPECT_EQ(unit->strengthMultiply, 1.0f);
+}
+
+TEST_F(GameFlowTest, TheReportedValuesAreTheDisplayedLevelAndTheFrozenMeter) {
+    Load();
+    ArmyBattle::GameController& game = Game();
+    game.InitLevel(6);
+    const Qarn::AnalyticEventData* play = LastPushed("play_level");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->value, 7);
+    EXPECT_EQ(std::get<std::int32_t>(play->param->at("level")), 7);
+    const Qarn::AnalyticEventData* numbered = LastPushed("play_level_7");
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_EQ(numbered->value, 1);
+    EXPECT_FALSE(numbered->param->contains("level"));
+
+    SetNeedle(46);  // p = 0.2
+    game.strengthBar->barSpeed = 0;
+    game.OnClickFight();
+    const float p = game.strengthBar->percentage();
+    ASSERT_GT(std::abs((1 - p) - p), 0.1f) << "a needle where q and p differ";
+    const Qarn::AnalyticEventData* meter = LastPushed("strength_bar_value");
+    ASSERT_NE(meter, nullptr);
+    EXPECT_FLOAT_EQ(meter->value, 1 - p);
+    EXPECT_EQ(LastPushed("click_fight")->value, 1);
+}
+
+TEST_F(GameFlowTest, TheTriplingButtonIsOfferedAgainAtEveryGameOver) {
+    Load();
+    ArmyBattle::GameController& game = Game();
+    for (bool win : {false, true, false}) {
+        SCOPED_TRACE(win ? "won" : "lost");
+        game.GameOver(win);
+        ASSERT_TRUE(Shown(*game.buttonShowAdsX3));
+        Tap(*game.buttonShowAdsX3);  // granted at once in the development host, and hidden
+        EXPECT_FALSE(Shown(*game.buttonShowAdsX3));
+        Tap(*game.gameOverButonNext);
+    }
+}
+
+TEST_F(GameFlowTest, AFallenEnemyRaisesItsCoinPopupAndAFallenSoldierNone) {
+    Load();
+    ArmyBattle::GameController& game = Game();
+    ASSERT_NE(game.effectController, nullptr);
+    const auto& popups = game.effectController->effectCoinListActive;
+    game.AddAllUnitEvent();
+    const std::size_t before = popups.size();
+    game.listAlly.front()->TakeDamage(1000);
+    EXPECT_EQ(popups.size(), before);
+    game.listEnemy.front()->TakeDamage(1000);
+    EXPECT_EQ(popups.size(), before + 1);
+    EXPECT_EQ(game.currentLevelMoney, game.valueConfig->KillGold);
+}
+
+// On a device the ads come from the simulated mediation SDK, set to fill every load quickly and to
+// close every full-screen ad by itself when it has played.
+class DeviceGameTest : public GameFlowTest {
+protected:
+    void SetUp() override {
+        GameFlowTest::SetUp();
+        Engine::Application::SetRole(Engine::Role::Device);
+        for (auto [name, value] : {std::pair{"sdk.ads.init_latency", "0.1"},
+                                   {"sdk.ads.load_latency", "0.1"},
+                                   {"sdk.ads.fill_rate", "1"},
+                                   {"sdk.ads.auto_close", "1"},
+                                   {"sdk.ads.interstitial_seconds", "0.5"}})
+            Engine::Settings::Set(name, value);
+        servicesConfig.ApplovinConfig.android = {"sdk-key", "inter-unit", "banner-unit", "reward-unit"};
+    }
+    void TearDown() override {
+        GameFlowTest::TearDown();
+        Engine::Settings::Clear();
+    }
+    static std::int32_t Interstitials() {
+        return Engine::PlayerPrefs::GetInt(Qarn::EventCountModule::GetSaveKey("show_full_ad"), 0);
+    }
+    static bool BannerShown() {
+        for (const Engine::AdMediationBanner& banner : Engine::AdMediationSdk::Current().Banners())
+            if (banner.position == Engine::BannerPosition::BottomCenter && banner.visible)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(DeviceGameTest, NextAsksForAnInterstitialAtTheConfiguredInterval) {
+    Load();
+    ArmyBattle::GameController& game = Game();
+    Qarn::IAdsService& ads = *scene.servicesController->Ads();
+    ASSERT_TRUE(RunUntil([&] { return ads.IsLoaded(Qarn::AdsEnum::INTERSTITIAL); }, 600));
+    game.fullAdsDelayTime = 20;
+    game.OnClickGameOverNext();
+    ASSERT_TRUE(RunUntil([&] { return Interstitials() == 1; }, 600)) << "the first of the run shows";
+
+    Frames(60 * 12);
+    ASSERT_TRUE(ads.IsLoaded(Qarn::AdsEnum::INTERSTITIAL));
+    game.OnClickGameOverNext();
+    Frames(120);
+    EXPECT_EQ(Interstitials(), 1) << "twelve seconds after: too soon";
+
+    Frames(60 * 10);
+    game.OnClickGameOverNext();
+    EXPECT_TRUE(RunUntil([&] { return Interstitials() == 2; }, 600)) << "twenty-four seconds after";
+}
+
+TEST_F(DeviceGameTest, TheBottomBannerIsShownOnTheAdReadyEventOnly) {
+    Load();
+    ASSERT_FALSE(BannerShown());
+    ASSERT_TRUE(RunUntil(BannerShown, 600)) << "the ad service's ready event";
+    scene.servicesController->Ads()->Hide(Qarn::AdsEnum::BANNER_BOTTOM);
+    ASSERT_FALSE(BannerShown());
+
+    Qarn::EventController::RaiseEvent(Qarn::EventList::Service::FACEBOOK_LOADED);
+    Frames(150);  // the services' one-second events, too
+    EXPECT_FALSE(BannerShown());
+
+    Qarn::EventController::RaiseEvent(Qarn::EventList::Service::INIT_AD_DONE);
+    EXPECT_TRUE(RunUntil(BannerShown, 60));
 }
 
 }  // namespace

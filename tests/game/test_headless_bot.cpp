@@ -11,6 +11,7 @@
 #include "game/HeadlessBot.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
+#include "services/analytics/EventCountModule.h"
 
 namespace GameTest {
 namespace {
@@ -139,12 +140,14 @@ TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
         60 * 30));
 
     ArmyBattle::HeadlessBot bot(host, scene);
+    bot.takeRewardedTripling = false;  // a rewarded ad would restart the interstitials' interval
     for (int level = 0; level < 2; ++level) {
         std::optional<ArmyBattle::BotLevelReport> report = bot.PlayLevel();
         ASSERT_TRUE(report) << "stuck on level " << level + 1;
         EXPECT_EQ(report->coins, scene.gameController->playerSecret->money);
     }
     // The first Next of a run showed an interstitial; the bot closed it and played the next level.
+    EXPECT_GE(Engine::PlayerPrefs::GetInt(Qarn::EventCountModule::GetSaveKey("show_full_ad"), 0), 1);
     host.Quit();
 }
 

@@ -122,6 +122,30 @@ TEST_F(UnitTest, ABigUnitHitsEveryTouchingEnemyAndANormalOneHitsOne) {
     }
 }
 
+TEST_F(UnitTest, ABigUnitPlaysTheBigHitEffectAndANormalOneAnOrdinaryOne) {
+    for (bool big : {true, false}) {
+        SCOPED_TRACE(big ? "big" : "normal");
+        SetUp();
+        CharacterMelee& ally = Spawn(false, {0, 0, 0}, big);
+        CharacterMelee& enemy = Spawn(true, {0.4f, 0, 0});
+        ASSERT_FALSE(ally.hitFx.empty());
+        ASSERT_FALSE(ally.hitFxBig.empty());
+        Hold({&ally, &enemy});
+        ally.StartFight(1, 0);  // nobody deals damage
+        enemy.StartFight(1, 0);
+        ASSERT_TRUE(RunUntil([&] { return !ally.listCloseEnemy.empty(); }));
+        host->RunFrames(31);  // half a second after the contact
+        bool ordinary = false;
+        for (const Engine::ParticleEffect* effect : ally.hitFx)
+            ordinary |= effect->IsPlaying();
+        bool bigEffect = false;
+        for (const Engine::ParticleEffect* effect : ally.hitFxBig)
+            bigEffect |= effect->IsPlaying();
+        EXPECT_EQ(bigEffect, big);
+        EXPECT_EQ(ordinary, !big);
+    }
+}
+
 TEST_F(UnitTest, SpeedFollowsTheDistanceAndDropsToOneInContact) {
     for (auto [distance, speed] : {std::pair{10.0f, 4.0f}, {4.0f, 3.2f}, {2.0f, 2.5f}}) {
         SetUp();

@@ -100,6 +100,19 @@ TEST_F(GameCheatsTest, TogglesRenameTheirEntries) {
     EXPECT_FALSE(Game().groupUnitCount->ActiveSelf());
     EXPECT_EQ(Run("Toggle Unit Count").buttonText, "Show Unit Count: True");
     EXPECT_TRUE(Game().groupUnitCount->ActiveSelf());
+    EXPECT_EQ(Run("Show Unit Count: True").buttonText, "Show Unit Count: False");
+    EXPECT_FALSE(Game().groupUnitCount->ActiveSelf());
+}
+
+TEST_F(GameCheatsTest, StrengthBarSpeedSetsTheMetersSpeedInWholeUnits) {
+    Load();
+    auto entry = Panel().GetCheatCodeParam("Strength Bar Speed");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(QarnModules::CheatValueText(entry->inputParams[0]->value), "15");
+    Run("Strength Bar Speed", "20");
+    EXPECT_EQ(Game().strengthBar->barSpeed, 20);
+    Run("Strength Bar Speed", "20.5");
+    EXPECT_EQ(Game().strengthBar->barSpeed, 20) << "a whole number only";
 }
 
 TEST_F(GameCheatsTest, ResetDeletesEveryKeyPutsTheRecordBackAndQuits) {
@@ -112,33 +125,42 @@ TEST_F(GameCheatsTest, ResetDeletesEveryKeyPutsTheRecordBackAndQuits) {
     EXPECT_TRUE(host->HasQuit());
 }
 
-TEST_F(GameCheatsTest, TheABHookAppliesTheUsersGroup) {
-    Qarn::ServicesConfig config;
-    Qarn::ABTestConfig test;
-    test.KeyName = "ab_inter_interval";
-    test.IsActive = true;
-    test.ListEventsAB = {"inter_30s", "inter_60s"};
-    test.ListRandomRatio = {50, 50};
-    test.IsForceValue = true;
-    test.ForceValue = 1;
-    config.abTestConfigs.push_back(test);
-    Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
-    host.emplace();
-    host->LoadScene([&] {
-        scene = ArmyBattle::BuildGameScene(
-            {.tuning = GameTest::TestTuning(), .servicesConfig = config, .persistPlayerData = false});
-    });
-    Frames(1);
+TEST_F(GameCheatsTest, TheABHookGivesEachGroupItsIntervalAndFixesTheMetersSpeed) {
+    struct Case {
+        std::int32_t group;
+        float interval;
+    };
+    for (const Case& c : {Case{0, 30}, Case{1, 60}, Case{2, 60}}) {
+        SCOPED_TRACE("group " + std::to_string(c.group));
+        Qarn::ABTestConfig test;
+        test.KeyName = "ab_inter_interval";
+        test.IsActive = true;
+        test.ListEventsAB = {"inter_30s", "inter_60s", "inter_60s_b"};
+        test.ListRandomRatio = {40, 30, 30};
+        test.IsForceValue = true;
+        test.ForceValue = c.group;
+        servicesConfig.abTestConfigs = {test};
+        Engine::PlayerPrefs::UseInMemory();  // a user never assigned before
+        Load();
 
-    EXPECT_FLOAT_EQ(Game().strengthBar->barSpeed, 12.5f);
-    EXPECT_EQ(Game().fullAdsDelayTime, 60);
-    auto entry = Panel().GetCheatCodeParam("ab_inter_interval");
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->dropdownParam.value, 1);
-    EXPECT_EQ(entry->dropdownParam.selected(), "inter_60s");
-    Game().fullAdsDelayTime = 10;
-    entry->dropdownParam.value = 0;
-    entry->action(*entry);
-    EXPECT_EQ(Game().fullAdsDelayTime, 60)
-        << "picking a group shows it; the interval follows the drawn group";
+        EXPECT_FLOAT_EQ(Game().strengthBar->barSpeed, 12.5f);
+        EXPECT_EQ(Game().fullAdsDelayTime, c.interval);
+        auto entry = Panel().GetCheatCodeParam("ab_inter_interval");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->dropdownParam.value, c.group);
+        EXPECT_EQ(entry->dropdownParam.selected(), test.ListEventsAB[static_cast<std::size_t>(c.group)]);
+        Game().fullAdsDelayTime = 10;
+        entry->dropdownParam.value = (c.group + 1) % 3;
+        entry->action(*entry);
+        EXPECT_EQ(Game().fullAdsDelayTime, c.interval)
+            << "picking a group shows it; the interval follows the drawn group";
+    }
+}
+
+TEST_F(GameCheatsTest, WithoutAnABTestTheMeterAndTheIntervalKeepTheirValues) {
+    ArmyBattle::GameTuning tuning = GameTest::TestTuning();
+    tuning.meter.barSpeed = 17;
+    Load({}, tuning);
+    EXPECT_EQ(Game().strengthBar->barSpeed, 17);
+    EXPECT_EQ(Game().fullAdsDelayTime, 30);
 }
