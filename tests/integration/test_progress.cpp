@@ -23,13 +23,14 @@ protected:
 };
 
 // Runs `play` in a child process on `dir` and waits for it; the child leaves through the quit path.
-void PlayInChild(const std::filesystem::path& dir, const std::function<void(Engine::HeadlessHost&)>& play) {
+void PlayInChild(const std::filesystem::path& dir, Engine::Role role,
+                 const std::function<void(Engine::HeadlessHost&)>& play) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         int status = 0;
         try {
-            BeginRun(dir);
+            BeginRun(dir, role);
             Engine::HeadlessHost host;
             BuildScene(host);
             host.Frame();
@@ -50,23 +51,32 @@ void PlayInChild(const std::filesystem::path& dir, const std::function<void(Engi
 }  // namespace
 
 TEST_F(ProgressTest, TheRecordSavedOnQuitIsReadBackByTheNextProcess) {
-    PlayInChild(dir, [](Engine::HeadlessHost&) {
-        auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
-        record->level = 5;
-        record->money = 123;
-        record->currentUnitCount = 7;
-    });
+    for (Engine::Role role : {Engine::Role::DevelopmentHost, Engine::Role::Device}) {
+        SCOPED_TRACE(role == Engine::Role::Device ? "on a device" : "in the host");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        PlayInChild(dir, role, [](Engine::HeadlessHost&) {
+            auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+            record->level = 5;
+            record->money = 123;
+            record->currentUnitCount = 7;
+        });
 
-    BeginRun(dir);
-    Engine::HeadlessHost host;
-    Scene scene = BuildScene(host);
-    host.Frame();
-    auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
-    EXPECT_EQ(record->level, 5);
-    EXPECT_EQ(record->money, 123);
-    EXPECT_EQ(record->currentUnitCount, 7);
-    EXPECT_EQ(scene.data->playerData, record) << "the controller saves the very instance the game changes";
-    EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+        BeginRun(dir, role);
+        {
+            Engine::HeadlessHost host;
+            Scene scene = BuildScene(host);
+            host.Frame();
+            auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
+            EXPECT_EQ(record->level, 5);
+            EXPECT_EQ(record->money, 123);
+            EXPECT_EQ(record->currentUnitCount, 7);
+            EXPECT_EQ(scene.data->playerData, record)
+                << "the controller saves the very instance the game changes";
+            EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+        }
+        EndRun();
+    }
 }
 
 TEST_F(ProgressTest, AFirstLaunchStartsFromTheDefaultRecord) {
