@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "GameSceneFixture.h"
-#include "game/HeadlessBot.h"
+#include "app/HeadlessBot.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
+#include "tests/game/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {
