@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/HeadlessBot.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
-#include "game/HeadlessBot.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

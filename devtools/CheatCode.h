@@ -92,10 +92,11 @@ public:
     /// Made early so that the panel exists before the controllers that register entries wake.
     int ExecutionOrder() const override { return -100; }
 
-protected:
-    void Awake() override;
     void Update() override;
     void OnGUI() override;
+
+protected:
+    void Awake() override;
 
 private:
     std::shared_ptr<CheatCodeParam> AddCheatCode(CheatCodeType cheatCodeType, std::string_view buttonText);

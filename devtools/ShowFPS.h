@@ -23,7 +23,6 @@ public:
                                     Engine::GuiColor borderColor, Engine::GuiColor innerColor,
                                     int borderWidth);
 
-protected:
     void Update() override;
     void OnGUI() override;
 };

@@ -61,11 +61,12 @@ public:
     Engine::GameObject* SceneRootObj() const { return m_SceneRootObj.Get(); }
     void SetSceneRootObj(Engine::GameObject* root) { m_SceneRootObj = root; }
 
+    void Update() override;
+    void FixedUpdate() override;
+
 protected:
     void Awake() override;
     void Start() override;
-    void Update() override;
-    void FixedUpdate() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
     void OnDestroy() override;

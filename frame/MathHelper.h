@@ -1,6 +1,7 @@
 #pragma once
-// Small arithmetic: clamping, component-wise vector products and quotients, and weighted random
-// indices drawn from the engine's generator.
+// The framework's small arithmetic: clamping, component-wise vector products and quotients, and
+// weighted random indices drawn from the engine's generator. The engine's own maths (vector types,
+// distances, interpolation, smoothing) is platform/core/Math.h.
 
 #include <cstdint>
 #include <span>

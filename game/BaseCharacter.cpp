@@ -10,6 +10,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
+#include "platform/core/Math.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/world/Animator.h"
@@ -19,7 +20,6 @@
 #include "platform/world/ParticleEffect.h"
 #include "platform/world/Physics.h"
 #include "platform/world/Renderer.h"
-#include "platform/world/VectorMath.h"
 
 namespace ArmyBattle {
 

@@ -5,10 +5,10 @@
 #include "game/CharacterMelee.h"
 #include "game/GameController.h"
 #include "platform/core/Camera.h"
+#include "platform/core/Math.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
-#include "platform/world/VectorMath.h"
 
 namespace ArmyBattle {
 

@@ -28,9 +28,10 @@ public:
     /// The velocity state of the position smoothing.
     Engine::Vector3 Velocity() const { return m_Velocity; }
 
+    void LateUpdate() override;
+
 protected:
     void Awake() override;
-    void LateUpdate() override;
 
 private:
     GameController* m_GameController = nullptr;

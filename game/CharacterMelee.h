@@ -9,7 +9,6 @@ class CharacterMelee final : public BaseCharacter {
 public:
     void StartFight(float barPercentage, float damageMultiplier) override;
 
-protected:
     void Update() override;
 };
 

@@ -11,8 +11,9 @@ public:
     void StartFight(float barPercentage, float damageMultiplier) override;
     void PlayHitFx();
 
-protected:
     void Update() override;
+
+protected:
     void ScheduleHitFx() override;
 };
 

@@ -1,107 +1,110 @@
 #include "game/GameTuning.h"
 
-#include <fstream>
-#include <sstream>
+#include <cmath>
 
-#include <nlohmann/json.hpp>
+#include "platform/data/JsonAsset.h"
 
 namespace ArmyBattle {
 
+// ---- the asset's records ---------------------------------------------------------------------------
+
+ENGINE_JSON_RECORD(EconomyTuning, StartGold, KillGold, StartNumberAlly, StartNumberEnemy, EnemyEachLevel)
+ENGINE_JSON_RECORD(MeterTuning, leftMarkerX, barWidth, barSpeed)
+
 namespace {
 
-using Json = nlohmann::json;
-
-class Reader {
-public:
-    Reader(const Json& root, const std::string& fileName) : m_Root(root), m_File(fileName) {}
-
-    const Json& Object(const Json& parent, const char* name, const std::string& path) const {
-        const Json& value = Member(parent, name, path);
-        if (!value.is_object())
-            Fail(path + name, "is not an object");
-        return value;
-    }
-    float Number(const Json& parent, const char* name, const std::string& path) const {
-        const Json& value = Member(parent, name, path);
-        if (!value.is_number())
-            Fail(path + name, "is not a number");
-        return value.get<float>();
-    }
-    int Integer(const Json& parent, const char* name, const std::string& path) const {
-        const Json& value = Member(parent, name, path);
-        if (!value.is_number_integer())
-            Fail(path + name, "is not a whole number");
-        auto number = value.get<long long>();
-        if (number < INT32_MIN || number > INT32_MAX)
-            Fail(path + name, "is out of range");
-        return static_cast<int>(number);
-    }
-    Engine::Vector3 Vector(const Json& parent, const char* name, const std::string& path) const {
-        const Json& value = Member(parent, name, path);
-        if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-            !value[2].is_number())
-            Fail(path + name, "is not an array of three numbers");
-        return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-    }
-    const Json& Root() const { return m_Root; }
-
-private:
-    const Json& Member(const Json& parent, const char* name, const std::string& path) const {
-        auto it = parent.find(name);
-        if (it == parent.end())
-            Fail(path + name, "is missing");
-        return *it;
-    }
-    [[noreturn]] void Fail(const std::string& member, const char* what) const {
-        throw TuningError(m_File + ": member \"" + member + "\" " + what);
-    }
-
-    const Json& m_Root;
-    const std::string& m_File;
+// A point or a triple of Euler angles, written as an array of three numbers.
+struct Triple {
+    Engine::Vector3 value{0, 0, 0};
 };
+
+[[maybe_unused]] void JsonWrite(Engine::Json::Writer& writer, const Triple& triple) {
+    writer.BeginArray();
+    for (int axis = 0; axis < 3; ++axis)
+        writer.Float(triple.value[axis]);
+    writer.EndArray();
+}
+
+void JsonRead(const Engine::Json::Node& node, Triple& triple) {
+    if (!node.IsArray() || node.Size() != 3)
+        throw Engine::Json::Error("Expected an array of three numbers");
+    for (int axis = 0; axis < 3; ++axis)
+        triple.value[axis] = static_cast<float>(node.At(static_cast<std::size_t>(axis)).AsDouble());
+}
+
+struct CameraAsset {
+    Triple restingPosition;
+    Triple rotation;
+    float restingSize = 0;
+    Triple mainCamOffset;
+    float minZoom = 0;
+    float maxZoom = 0;
+};
+ENGINE_JSON_RECORD(CameraAsset, restingPosition, rotation, restingSize, mainCamOffset, minZoom, maxZoom)
+
+struct TuningAsset {
+    EconomyTuning ValueConfig;
+    CameraAsset Camera;
+    MeterTuning StrengthBar;
+};
+ENGINE_JSON_RECORD(TuningAsset, ValueConfig, Camera, StrengthBar)
+
+// The ranges a record cannot state: a level needs soldiers and enemies to end, the meter and the
+// camera's zoom need positive sizes, and the zoom limits an order.
+void CheckRanges(const GameTuning& tuning, const std::string& fileName) {
+    auto refuse = [&](const char* member, const char* reason) {
+        Engine::Json::RefuseMember(fileName, member, reason);
+    };
+    auto positive = [](float value) { return std::isfinite(value) && value > 0; };
+    if (tuning.values.StartNumberAlly < 1)
+        refuse("ValueConfig.StartNumberAlly", "must be at least 1");
+    if (tuning.values.StartNumberEnemy < 1)
+        refuse("ValueConfig.StartNumberEnemy", "must be at least 1");
+    if (tuning.values.EnemyEachLevel < 0)
+        refuse("ValueConfig.EnemyEachLevel", "must not be negative");
+    if (!positive(tuning.camera.minZoom))
+        refuse("Camera.minZoom", "must be a positive number");
+    if (!positive(tuning.camera.maxZoom))
+        refuse("Camera.maxZoom", "must be a positive number");
+    if (tuning.camera.minZoom > tuning.camera.maxZoom)
+        refuse("Camera.maxZoom", "must not be less than Camera.minZoom");
+    if (!(tuning.meter.leftMarkerX < 0))
+        refuse("StrengthBar.leftMarkerX", "must be negative");
+    if (!positive(tuning.meter.barWidth))
+        refuse("StrengthBar.barWidth", "must be a positive number");
+    if (!positive(tuning.meter.barSpeed))
+        refuse("StrengthBar.barSpeed", "must be a positive number");
+}
 
 }  // namespace
 
 GameTuning ParseGameTuning(std::string_view text, const std::string& fileName) {
-    Json root = Json::parse(text, nullptr, false);
-    if (root.is_discarded())
-        throw TuningError(fileName + ": not valid JSON");
-    if (!root.is_object())
-        throw TuningError(fileName + ": the top level is not an object");
-    Reader read(root, fileName);
-    GameTuning tuning;
-
-    const Json& values = read.Object(root, "ValueConfig", "");
-    tuning.values.StartGold = read.Integer(values, "StartGold", "ValueConfig.");
-    tuning.values.KillGold = read.Integer(values, "KillGold", "ValueConfig.");
-    tuning.values.StartNumberAlly = read.Integer(values, "StartNumberAlly", "ValueConfig.");
-    tuning.values.StartNumberEnemy = read.Integer(values, "StartNumberEnemy", "ValueConfig.");
-    tuning.values.EnemyEachLevel = read.Integer(values, "EnemyEachLevel", "ValueConfig.");
-
-    const Json& camera = read.Object(root, "Camera", "");
-    tuning.camera.restingPosition = read.Vector(camera, "restingPosition", "Camera.");
-    tuning.camera.rotation = read.Vector(camera, "rotation", "Camera.");
-    tuning.camera.restingSize = read.Number(camera, "restingSize", "Camera.");
-    tuning.camera.mainCamOffset = read.Vector(camera, "mainCamOffset", "Camera.");
-    tuning.camera.minZoom = read.Number(camera, "minZoom", "Camera.");
-    tuning.camera.maxZoom = read.Number(camera, "maxZoom", "Camera.");
-
-    const Json& meter = read.Object(root, "StrengthBar", "");
-    tuning.meter.leftMarkerX = read.Number(meter, "leftMarkerX", "StrengthBar.");
-    tuning.meter.barWidth = read.Number(meter, "barWidth", "StrengthBar.");
-    tuning.meter.barSpeed = read.Number(meter, "barSpeed", "StrengthBar.");
-    if (tuning.meter.leftMarkerX >= 0)
-        throw TuningError(fileName + ": member \"StrengthBar.leftMarkerX\" must be negative");
-    return tuning;
+    try {
+        auto asset = Engine::Json::ReadAsset<TuningAsset>(text, fileName);
+        GameTuning tuning;
+        tuning.values = asset.ValueConfig;
+        tuning.camera.restingPosition = asset.Camera.restingPosition.value;
+        tuning.camera.rotation = asset.Camera.rotation.value;
+        tuning.camera.restingSize = asset.Camera.restingSize;
+        tuning.camera.mainCamOffset = asset.Camera.mainCamOffset.value;
+        tuning.camera.minZoom = asset.Camera.minZoom;
+        tuning.camera.maxZoom = asset.Camera.maxZoom;
+        tuning.meter = asset.StrengthBar;
+        CheckRanges(tuning, fileName);
+        return tuning;
+    } catch (const Engine::Json::Error& error) {
+        throw TuningError(error.what());
+    }
 }
 
 GameTuning LoadGameTuning(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw TuningError(path.string() + ": cannot be read");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseGameTuning(text.str(), path.string());
+    std::string text;
+    try {
+        text = Engine::Json::ReadTextFile(path);
+    } catch (const Engine::Json::Error& error) {
+        throw TuningError(error.what());
+    }
+    return ParseGameTuning(text, path.string());
 }
 
 }  // namespace ArmyBattle

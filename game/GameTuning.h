@@ -1,6 +1,10 @@
 #pragma once
 // The scene's tuning asset (`game_tuning.json` in the configuration folder): the economy's values, the
-// camera's resting framing and limits, and the strength meter's layout. Every member must be present.
+// camera's resting framing and limits, and the strength meter's layout. It is read as a configuration
+// asset (platform/data/JsonAsset.h: every member present and fitting its field), and then the values
+// must make a game that works: at least one soldier and one enemy to start, no fewer enemies from one
+// level to the next, a negative left marker, and a positive bar width, bar speed and zoom limits with
+// the minimum zoom no greater than the maximum.
 
 #include <filesystem>
 #include <stdexcept>
@@ -43,7 +47,7 @@ struct GameTuning {
 /// The file name of the asset in the configuration folder.
 inline constexpr const char* GAME_TUNING_FILE = "game_tuning.json";
 
-/// Thrown by the loaders; what() names the file and, for a missing or wrong member, the member.
+/// Thrown by the loaders; what() names the file and, for a refused member, the member.
 class TuningError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -14,9 +14,10 @@ public:
     void SetPercentage(float percentage);
     float Percentage() const { return m_Percentage; }
 
+    void Update() override;
+
 protected:
     void Awake() override;
-    void Update() override;
 
 private:
     void Apply();

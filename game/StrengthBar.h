@@ -29,9 +29,10 @@ public:
     /// |needle x / left marker x|: 0 at the centre, 1 at either limit, up to one step more past it.
     float percentage() const;
 
+    void Update() override;
+
 protected:
     void Start() override;
-    void Update() override;
 };
 
 }  // namespace ArmyBattle

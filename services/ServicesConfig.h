@@ -1,8 +1,8 @@
 #pragma once
 // The services configuration asset: identifiers, A/B tests and switches set outside the program and
-// loaded from `services_config.json` in the configuration folder. Every member must be present in the
-// file; a file that does not parse or lacks a member stops start-up with one message naming the file
-// and the member (LoadServicesConfig).
+// loaded from `services_config.json` in the configuration folder. It is read as a configuration asset
+// (platform/data/JsonAsset.h): a file that does not parse, or lacks a member or holds one that does not
+// fit, stops start-up with one message naming the file and the member (LoadServicesConfig).
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 namespace {
 
 class EmptyUpdate final : public Engine::Component {
-protected:
+public:
     void Update() override {}
 };
 

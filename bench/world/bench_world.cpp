@@ -27,12 +27,13 @@ public:
     Transform* target = nullptr;
     int touching = 0;
 
-protected:
     void Update() override {
         if (target)
             agent->SetDestination(target->Position());
         agent->SetSpeed(touching > 0 ? 1.0f : 4.0f);
     }
+
+protected:
     void OnTriggerEnter(Collider&) override { ++touching; }
     void OnTriggerExit(Collider&) override { --touching; }
 };

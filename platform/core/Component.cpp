@@ -13,19 +13,6 @@ namespace Engine {
 
 Component::~Component() = default;
 
-void Component::Update() {
-    m_SkippedPhases |= kPhaseUpdate;
-}
-void Component::FixedUpdate() {
-    m_SkippedPhases |= kPhaseFixedUpdate;
-}
-void Component::LateUpdate() {
-    m_SkippedPhases |= kPhaseLateUpdate;
-}
-void Component::OnGUI() {
-    m_SkippedPhases |= kPhaseOnGUI;
-}
-
 Transform& Component::GetTransform() const {
     return m_GameObject->GetTransform();
 }

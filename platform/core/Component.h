@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Object.h"
 #include "platform/core/Task.h"
@@ -19,7 +20,7 @@ class Transform;
 class World;
 class Collider;
 
-// Per-frame phases, as bits of Component::m_SkippedPhases.
+// Per-frame phases, as bits of Component::m_Phases.
 inline constexpr std::uint8_t kPhaseUpdate = 1;
 inline constexpr std::uint8_t kPhaseFixedUpdate = 2;
 inline constexpr std::uint8_t kPhaseLateUpdate = 4;
@@ -65,13 +66,14 @@ protected:
     // ---- engine callbacks ------------------------------------------------------------------------
     virtual void Awake() {}
     virtual void Start() {}
-    // The base versions of the four per-frame callbacks mark the component so that the loop stops
-    // calling it for that phase: a component pays only for the phases it overrides. An override
-    // therefore does not call these base versions.
-    virtual void Update();
-    virtual void FixedUpdate();
-    virtual void LateUpdate();
-    virtual void OnGUI();
+    // The four per-frame callbacks. A component takes part in a phase only when its type overrides the
+    // callback, which AddComponent reads from the callback's member pointer, so that a component pays
+    // only for the phases it overrides and calling these empty base versions is harmless. Overrides
+    // are declared public, where AddComponent can name them.
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnGUI() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDestroy() {}
@@ -85,13 +87,18 @@ private:
     friend class CallbackInvoker;
     friend class Transform;
 
+    /// The per-frame phases whose callback T overrides (declares itself or inherits from a class
+    /// between it and Component).
+    template <class T>
+    static constexpr std::uint8_t OverriddenPhases();
+
     GameObject* m_GameObject = nullptr;
     std::uint64_t m_CreationIndex = 0;
     std::array<std::uint32_t, kBehaviourLists> m_BehaviourIndex{};  // its place in each of the world's lists
     int m_BehaviourOrder = 0;
-    int m_TaskCount = 0;               // live tasks owned, so that destruction skips the scheduler when 0
-    int m_InvokeCount = 0;             // pending delayed calls owned
-    std::uint8_t m_SkippedPhases = 0;  // per-frame phases this component does not override
+    int m_TaskCount = 0;        // live tasks owned, so that destruction skips the scheduler when 0
+    int m_InvokeCount = 0;      // pending delayed calls owned
+    std::uint8_t m_Phases = 0;  // per-frame phases its type overrides
     bool m_Enabled = true;
     bool m_Awoken = false;
     bool m_Started = false;
@@ -99,6 +106,20 @@ private:
     bool m_IsTransform = false;
     bool m_Destroyed = false;
 };
+
+template <class T>
+constexpr std::uint8_t Component::OverriddenPhases() {
+    static_assert(
+        requires { &T::Update, &T::FixedUpdate, &T::LateUpdate, &T::OnGUI; },
+        "overrides of Update, FixedUpdate, LateUpdate and OnGUI are declared public");
+    // &T::Update names the class that declares the callback nearest to T: Component itself unless
+    // T or one of its bases overrides it.
+    using Base = void (Component::*)();
+    return (std::is_same_v<decltype(&T::Update), Base> ? 0 : kPhaseUpdate) |
+           (std::is_same_v<decltype(&T::FixedUpdate), Base> ? 0 : kPhaseFixedUpdate) |
+           (std::is_same_v<decltype(&T::LateUpdate), Base> ? 0 : kPhaseLateUpdate) |
+           (std::is_same_v<decltype(&T::OnGUI), Base> ? 0 : kPhaseOnGUI);
+}
 
 /// Calls a component's protected callbacks on behalf of the engine's systems (triggers, GUI passes).
 class CallbackInvoker {

@@ -45,6 +45,7 @@ public:
     T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>, "components derive from Engine::Component");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        component->m_Phases = Component::OverriddenPhases<T>();
         T& result = *component;
         Attach(std::move(component));
         return result;

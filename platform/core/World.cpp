@@ -91,10 +91,14 @@ void World::Register(Component& component) {
     if (component.m_IsTransform)
         return;
     component.m_BehaviourOrder = component.ExecutionOrder();
-    for (int list = 0; list < kBehaviourLists; ++list) {
-        auto& bucket = m_Behaviours[static_cast<std::size_t>(list)][component.m_BehaviourOrder];
-        component.m_BehaviourIndex[static_cast<std::size_t>(list)] =
-            static_cast<std::uint32_t>(bucket.size());
+    for (std::size_t list = 0; list < kBehaviourLists; ++list) {
+        // List 0 takes every component, list n the ones whose type overrides phase bit n - 1.
+        if (list > 0 && !(component.m_Phases & (1u << (list - 1)))) {
+            component.m_BehaviourIndex[list] = kNotListed;
+            continue;
+        }
+        auto& bucket = m_Behaviours[list][component.m_BehaviourOrder];
+        component.m_BehaviourIndex[list] = static_cast<std::uint32_t>(bucket.size());
         bucket.push_back(&component);
     }
 }
@@ -103,8 +107,10 @@ void World::Unregister(Component& component) {
     if (component.m_IsTransform)
         return;
     for (std::size_t list = 0; list < kBehaviourLists; ++list) {
-        auto& bucket = m_Behaviours[list][component.m_BehaviourOrder];
         std::uint32_t index = component.m_BehaviourIndex[list];
+        if (index == kNotListed)
+            continue;
+        auto& bucket = m_Behaviours[list][component.m_BehaviourOrder];
         if (index < bucket.size() && bucket[index] == &component)
             bucket[index] = nullptr;
     }
@@ -340,7 +346,7 @@ void World::Clear() {
 // ---- the frame loop -------------------------------------------------------------------------------
 
 template <class F>
-void World::ForEachBehaviour(int list, std::uint8_t phase, F&& call) {
+void World::ForEachBehaviour(int list, F&& call) {
     // Indexes, not iterators: callbacks may create components (appended, not yet started) or destroy
     // them (their slot turns null until the end of the frame).
     for (auto& [order, bucket] : m_Behaviours[static_cast<std::size_t>(list)])
@@ -349,23 +355,17 @@ void World::ForEachBehaviour(int list, std::uint8_t phase, F&& call) {
             if (!c || !c->m_Started || !c->IsActiveAndEnabled())
                 continue;
             call(*c);
-            // The base callback marked a component that does not override this phase: it leaves the
-            // list. (A component destroyed by its call has already been taken off it.)
-            if (bucket[i] == c && (c->m_SkippedPhases & phase)) {
-                bucket[i] = nullptr;
-                m_BehavioursDirty = true;
-            }
         }
 }
 
-#define ENGINE_DISPATCH(LIST, PHASE, CALL, NAME)     \
-    ForEachBehaviour(LIST, PHASE, [](Component& c) { \
-        Ref<Component> guard(&c);                    \
-        try {                                        \
-            c.CALL;                                  \
-        } catch (...) {                              \
-            LogCallbackException(guard, NAME);       \
-        }                                            \
+#define ENGINE_DISPATCH(LIST, CALL, NAME)      \
+    ForEachBehaviour(LIST, [](Component& c) {  \
+        Ref<Component> guard(&c);              \
+        try {                                  \
+            c.CALL;                            \
+        } catch (...) {                        \
+            LogCallbackException(guard, NAME); \
+        }                                      \
     })
 
 void World::RunStarts() {
@@ -405,7 +405,7 @@ void World::RunFixedSteps() {
         clock.fixedTime += clock.fixedDeltaTime;
         ++clock.fixedStepCount;
         ++steps;
-        ENGINE_DISPATCH(2, kPhaseFixedUpdate, FixedUpdate(), "FixedUpdate");
+        ENGINE_DISPATCH(2, FixedUpdate(), "FixedUpdate");
         m_Tasks.ResumeFixedStep();
         for (auto& system : m_Systems)
             system->AfterFixedStep(clock.fixedDeltaTime);
@@ -434,16 +434,16 @@ void World::Step(double realSeconds) {
         system->OnInput();
     RunStarts();
     RunFixedSteps();
-    ENGINE_DISPATCH(1, kPhaseUpdate, Update(), "Update");
+    ENGINE_DISPATCH(1, Update(), "Update");
     m_Tasks.ResumeFrame();
     m_Tasks.RunDueInvokes();
     m_Tweens->Update(clock.deltaTime, clock.unscaledDeltaTime);
     for (auto& system : m_Systems)
         system->Navigate(clock.deltaTime);
-    ENGINE_DISPATCH(3, kPhaseLateUpdate, LateUpdate(), "LateUpdate");
+    ENGINE_DISPATCH(3, LateUpdate(), "LateUpdate");
     for (auto& system : m_Systems)
         system->Draw();
-    ENGINE_DISPATCH(4, kPhaseOnGUI, OnGUI(), "OnGUI");
+    ENGINE_DISPATCH(4, OnGUI(), "OnGUI");
     m_Tasks.ResumeEndOfFrame();
     FlushDestroys();
     CompactObjects();

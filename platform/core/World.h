@@ -158,7 +158,7 @@ private:
     void RunStarts();
     void RunFixedSteps();
     template <class F>
-    void ForEachBehaviour(int list, std::uint8_t phase, F&& call);
+    void ForEachBehaviour(int list, F&& call);
     template <class F>
     void ForEachWokenOnActiveObject(F&& call);
     void Unregister(Component& component);
@@ -175,10 +175,11 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     // Every non-transform component, by execution order and then creation order: list 0 holds all of
-    // them (pause and quit), lists 1 to 4 those that may override Update, FixedUpdate, LateUpdate and
-    // OnGUI; a component leaves a phase's list the first time it turns out not to override it. A map
+    // them (pause and quit), lists 1 to 4 those whose type overrides Update, FixedUpdate, LateUpdate
+    // and OnGUI (m_BehaviourIndex holds kNotListed for the lists a component is not on). A map
     // keeps the buckets in place while a callback adds a component of a new order during a dispatch.
     using BehaviourList = std::map<int, std::vector<Component*>>;
+    static constexpr std::uint32_t kNotListed = 0xffffffff;
     std::array<BehaviourList, kBehaviourLists> m_Behaviours;
     std::vector<Ref<Component>> m_StartQueue;
     std::vector<Component*> m_PendingWake;

@@ -1,6 +1,7 @@
 #pragma once
 // Flat-coloured convex shapes in window pixels, gathered in drawing order and filled by scanlines into a
-// PixelCanvas. Round shapes get as many sides as their size needs, and no more.
+// PixelCanvas. Ellipses are filled exactly, row by row; the round ends of capsules and rounded
+// rectangles get as many sides as their size needs, and no more.
 
 #include <cstdint>
 #include <vector>
@@ -19,10 +20,12 @@ public:
     void Clear(const Color& color);
     /// Fills the convex polygon `points` (either winding) with `color`, blended by its alpha.
     void FillConvex(const Vector2* points, std::size_t count, const Color& color);
+    /// Fills with `color`, blended by its alpha, every pixel whose centre lies inside the axis-aligned
+    /// ellipse of radii `rx`, `ry` around `centre`; nothing when a radius is not positive. The parts
+    /// outside the canvas are cut off.
+    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color);
     /// Blends `color` through a coverage mask (`width` x `height` bytes, rows from the top) placed with
     /// its top-left corner at (x, y); the parts outside the canvas are cut off.
-    /// Fills the axis-aligned ellipse of radii `rx`, `ry` around `centre`.
-    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color);
     void BlendMask(int x, int y, int width, int height, const std::uint8_t* mask, const Color& color);
 
     int Width() const { return m_Width; }

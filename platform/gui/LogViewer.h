@@ -19,7 +19,6 @@ public:
     void Hide() { m_Shown = false; }
     bool IsShown() const { return m_Shown; }
 
-protected:
     void OnGUI() override;
 
 private:

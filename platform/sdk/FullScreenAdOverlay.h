@@ -55,9 +55,10 @@ public:
     /// A reference-canvas point as screen pixels from the bottom left.
     static Vector2 CanvasToScreen(Vector2 canvasPoint);
 
+    void Update() override;
+
 protected:
     void Awake() override;
-    void Update() override;
 
 private:
     void Refresh();

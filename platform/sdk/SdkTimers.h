@@ -21,7 +21,6 @@ class SdkTicker final : public Component {
 public:
     std::function<void()> tick;
 
-protected:
     void Update() override {
         if (tick)
             tick();

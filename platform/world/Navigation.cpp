@@ -14,6 +14,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/world/GroundGrid.h"
 #include "platform/world/NavMeshAgent.h"
 #include "platform/world/NavMeshSurface.h"
 
@@ -73,9 +74,10 @@ struct NavigationSystem::Internals {
     std::vector<Steered> steered;  // by crowd index
     std::deque<dtPathCorridor> corridors;
     std::vector<int> freeSlots;
-    // The grid of one frame: active slots sorted into cells (compressed rows).
+    // The grid of one frame: active slots sorted into cells.
     std::vector<int> active;
-    std::vector<std::uint32_t> cellStart, bodyCell, cursor;
+    std::vector<Vector2> points;  // ground position (x, z) per active entry
+    GroundGrid grid;
     struct GridBody {
         float x, z, radius, maxSpeed;
         std::uint32_t index;  // in `active`
@@ -85,8 +87,6 @@ struct NavigationSystem::Internals {
         std::uint32_t i, j;  // in `active`
         float reach;         // sum of the radii
     };
-    std::uint32_t columns = 0, rows = 0;
-    float minX = 0, minZ = 0, cell = 1;
     std::vector<Contact> contacts;  // candidate pairs for the contact passes
     std::vector<float> wanted;      // wanted velocity (x, z) per active entry
     std::vector<float> predicted;   // position (x, z) per active entry after this frame's velocity
@@ -538,50 +538,25 @@ void NavigationSystem::Navigate(float deltaTime) {
 void NavigationSystem::BuildGrid() {
     Internals& in = *m_Internals;
     in.active.clear();
-    float maxRadius = 0, maxX = 0, maxZ = 0;
+    in.points.clear();
+    float maxRadius = 0;
     for (std::size_t index = 0; index < in.steered.size(); ++index) {
         const Steered& s = in.steered[index];
         if (!s.agent)
             continue;
-        if (in.active.empty()) {
-            in.minX = maxX = s.pos[0];
-            in.minZ = maxZ = s.pos[2];
-        } else {
-            in.minX = std::min(in.minX, s.pos[0]);
-            maxX = std::max(maxX, s.pos[0]);
-            in.minZ = std::min(in.minZ, s.pos[2]);
-            maxZ = std::max(maxZ, s.pos[2]);
-        }
         maxRadius = std::max(maxRadius, s.radius);
         in.active.push_back(static_cast<int>(index));
+        in.points.emplace_back(s.pos[0], s.pos[2]);
     }
     float reach = std::max({m_CrowdSettings.separationReach, kContactMargin, 1.0f});
-    double cell = std::max(1e-3, 2.0 * maxRadius * reach);
-    double width = static_cast<double>(maxX) - in.minX, depth = static_cast<double>(maxZ) - in.minZ;
-    double budget = 4.0 * static_cast<double>(in.active.size()) + 64;
-    if ((width / cell + 1) * (depth / cell + 1) > budget)
-        cell = std::sqrt(width * depth / budget) + cell;
-    in.cell = static_cast<float>(cell);
-    in.columns = static_cast<std::uint32_t>(width / cell) + 1;
-    in.rows = static_cast<std::uint32_t>(depth / cell) + 1;
-    in.cellStart.assign(static_cast<std::size_t>(in.columns) * in.rows + 1, 0);
-    in.bodyCell.resize(in.active.size());
-    for (std::size_t i = 0; i < in.active.size(); ++i) {
-        const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        auto cx = std::min(in.columns - 1, static_cast<std::uint32_t>((s.pos[0] - in.minX) / in.cell));
-        auto cz = std::min(in.rows - 1, static_cast<std::uint32_t>((s.pos[2] - in.minZ) / in.cell));
-        in.bodyCell[i] = cz * in.columns + cx;
-        ++in.cellStart[in.bodyCell[i] + 1];
-    }
-    for (std::size_t c = 1; c < in.cellStart.size(); ++c)
-        in.cellStart[c] += in.cellStart[c - 1];
+    in.grid.Build(in.points, std::max(1e-3, 2.0 * maxRadius * reach));
     // A compact copy of what the neighbour loops read, in cell order, so that they walk memory in
     // sequence; everything else keeps the slot order of `active`.
     in.bodies.resize(in.active.size());
-    in.cursor.assign(in.cellStart.begin(), in.cellStart.end() - 1);
-    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
+    for (std::size_t k = 0; k < in.active.size(); ++k) {
+        std::uint32_t i = in.grid.Order()[k];
         const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        in.bodies[in.cursor[in.bodyCell[i]]++] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed, i};
+        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed, i};
     }
 }
 
@@ -622,8 +597,8 @@ void NavigationSystem::Steer(float deltaTime) {
         in.wanted[2 * i] = wantX;
         in.wanted[2 * i + 1] = wantZ;
     }
-    // Neighbours, each pair once (its own cell and the four cells ahead of it): a push apart that grows
-    // as they close in, and the pairs for the contact passes.
+    // Neighbours, each pair once (the grid's near pairs): a push apart that grows as they close in, and
+    // the pairs for the contact passes.
     auto visit = [&](std::uint32_t k, std::uint32_t m) {
         const Internals::GridBody& s = in.bodies[k];
         const Internals::GridBody& o = in.bodies[m];
@@ -642,28 +617,7 @@ void NavigationSystem::Steer(float deltaTime) {
         in.wanted[2 * o.index] -= dx * push * o.maxSpeed;
         in.wanted[2 * o.index + 1] -= dz * push * o.maxSpeed;
     };
-    static constexpr int kAhead[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    for (std::uint32_t cz = 0; cz < in.rows; ++cz)
-        for (std::uint32_t cx = 0; cx < in.columns; ++cx) {
-            std::uint32_t c = cz * in.columns + cx;
-            std::uint32_t begin = in.cellStart[c], end = in.cellStart[c + 1];
-            if (begin == end)
-                continue;
-            for (std::uint32_t k = begin; k < end; ++k)
-                for (std::uint32_t m = k + 1; m < end; ++m)
-                    visit(k, m);
-            for (const auto& step : kAhead) {
-                std::int64_t nx = static_cast<std::int64_t>(cx) + step[0],
-                             nz = static_cast<std::int64_t>(cz) + step[1];
-                if (nx < 0 || nz < 0 || nx >= in.columns || nz >= in.rows)
-                    continue;
-                std::uint32_t n =
-                    static_cast<std::uint32_t>(nz) * in.columns + static_cast<std::uint32_t>(nx);
-                for (std::uint32_t k = begin; k < end; ++k)
-                    for (std::uint32_t m = in.cellStart[n]; m < in.cellStart[n + 1]; ++m)
-                        visit(k, m);
-            }
-        }
+    in.grid.ForEachNearPair(visit);
     for (std::uint32_t i = 0; i < in.active.size(); ++i) {
         Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
         float dvx = in.wanted[2 * i] - s.vel[0], dvz = in.wanted[2 * i + 1] - s.vel[2];

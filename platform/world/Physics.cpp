@@ -18,9 +18,6 @@ std::uint32_t LowSlot(std::uint64_t key) {
 std::uint32_t HighSlot(std::uint64_t key) {
     return static_cast<std::uint32_t>(key & 0xffffffffu);
 }
-
-// Cells per body beyond which the grid coarsens, so that far-flung bodies cannot blow up memory.
-constexpr double kMaxCellsPerBody = 4.0;
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(World& world) : m_World(world) {}
@@ -69,9 +66,9 @@ void PhysicsSystem::AfterFixedStep(float /*fixedDeltaTime*/) {
 
 void PhysicsSystem::FindOverlaps() {
     m_Bodies.clear();
+    m_Points.clear();
     m_NewContacts.clear();
     float maxRadius = 0;
-    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
     for (std::uint32_t slot = 0; slot < m_Colliders.size(); ++slot) {
         Collider* collider = m_Colliders[slot];
         if (!collider || !collider->IsActiveAndEnabled())
@@ -79,89 +76,30 @@ void PhysicsSystem::FindOverlaps() {
         GroundFootprint footprint = collider->Footprint();
         if (!(footprint.radius > 0) || !std::isfinite(footprint.x) || !std::isfinite(footprint.z))
             continue;
-        if (m_Bodies.empty()) {
-            minX = maxX = footprint.x;
-            minZ = maxZ = footprint.z;
-        } else {
-            minX = std::min(minX, footprint.x);
-            maxX = std::max(maxX, footprint.x);
-            minZ = std::min(minZ, footprint.z);
-            maxZ = std::max(maxZ, footprint.z);
-        }
         maxRadius = std::max(maxRadius, footprint.radius);
         m_Bodies.push_back({footprint.x, footprint.z, footprint.radius, slot, &collider->GetGameObject()});
+        m_Points.emplace_back(footprint.x, footprint.z);
     }
     if (m_Bodies.size() < 2)
         return;
 
-    // Cells as wide as the largest body: any touching pair lies in neighbouring cells.
-    double cell = 2.0 * maxRadius;
-    double width = static_cast<double>(maxX) - minX;
-    double depth = static_cast<double>(maxZ) - minZ;
-    double budget = kMaxCellsPerBody * static_cast<double>(m_Bodies.size()) + 64;
-    if ((width / cell + 1) * (depth / cell + 1) > budget)
-        cell = std::sqrt(width * depth / budget) + cell;
-    auto columns = static_cast<std::uint32_t>(width / cell) + 1;
-    auto rows = static_cast<std::uint32_t>(depth / cell) + 1;
-    const double inverseCell = 1.0 / cell;
-
-    // Counting sort of the bodies into cells (compressed rows).
-    m_CellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
-    m_BodyCell.resize(m_Bodies.size());
-    for (std::size_t i = 0; i < m_Bodies.size(); ++i) {
-        auto cx = std::min(columns - 1, static_cast<std::uint32_t>((m_Bodies[i].x - minX) * inverseCell));
-        auto cz = std::min(rows - 1, static_cast<std::uint32_t>((m_Bodies[i].z - minZ) * inverseCell));
-        m_BodyCell[i] = cz * columns + cx;
-        ++m_CellStart[m_BodyCell[i] + 1];
-    }
-    for (std::size_t c = 1; c < m_CellStart.size(); ++c)
-        m_CellStart[c] += m_CellStart[c - 1];
-    m_CellItems.resize(m_Bodies.size());
-    {
-        std::vector<std::uint32_t>& fill = m_Neighbours;  // reused as the per-cell write cursor
-        fill.assign(m_CellStart.begin(), m_CellStart.end() - 1);
-        for (std::size_t i = 0; i < m_Bodies.size(); ++i)
-            m_CellItems[fill[m_BodyCell[i]]++] = static_cast<std::uint32_t>(i);
-    }
-
-    // A copy of the bodies in cell order, so that the search below reads memory in sequence; the cells
-    // of one row of the 3 × 3 neighbourhood are adjacent in it.
+    // Cells as wide as the largest body: any touching pair lies in neighbouring cells. A copy of the
+    // bodies in cell order lets the search read memory in sequence.
+    m_Grid.Build(m_Points, 2.0 * maxRadius);
     m_Sorted.resize(m_Bodies.size());
-    for (std::size_t k = 0; k < m_CellItems.size(); ++k)
-        m_Sorted[k] = m_Bodies[m_CellItems[k]];
+    for (std::size_t k = 0; k < m_Bodies.size(); ++k)
+        m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
 
-    // Each pair is tested once: a cell against itself and against the four cells ahead of it.
     m_Pairs.clear();
-    auto test = [this](const Body& a, const Body& b) {
+    m_Grid.ForEachNearPair([this](std::uint32_t k, std::uint32_t m) {
+        const Body& a = m_Sorted[k];
+        const Body& b = m_Sorted[m];
         float dx = a.x - b.x;
         float dz = a.z - b.z;
         float reach = a.radius + b.radius;
         if (dx * dx + dz * dz < reach * reach && a.object != b.object)
             m_Pairs.push_back(a.slot < b.slot ? PairKey(a.slot, b.slot) : PairKey(b.slot, a.slot));
-    };
-    for (std::uint32_t cz = 0; cz < rows; ++cz)
-        for (std::uint32_t cx = 0; cx < columns; ++cx) {
-            std::uint32_t c = cz * columns + cx;
-            std::uint32_t begin = m_CellStart[c], end = m_CellStart[c + 1];
-            if (begin == end)
-                continue;
-            for (std::uint32_t k = begin; k < end; ++k)
-                for (std::uint32_t m = k + 1; m < end; ++m)
-                    test(m_Sorted[k], m_Sorted[m]);
-            // Ahead: the rest of this row, then three cells of the next row.
-            if (cx + 1 < columns)
-                for (std::uint32_t k = begin; k < end; ++k)
-                    for (std::uint32_t m = m_CellStart[c + 1]; m < m_CellStart[c + 2]; ++m)
-                        test(m_Sorted[k], m_Sorted[m]);
-            if (cz + 1 < rows) {
-                std::uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = std::min(columns - 1, cx + 1);
-                std::uint32_t from = m_CellStart[(cz + 1) * columns + x0],
-                              to = m_CellStart[(cz + 1) * columns + x1 + 1];
-                for (std::uint32_t k = begin; k < end; ++k)
-                    for (std::uint32_t m = from; m < to; ++m)
-                        test(m_Sorted[k], m_Sorted[m]);
-            }
-        }
+    });
 
     // Into key order: a counting sort by the lower slot, then each (short) run by the higher one.
     std::size_t slots = m_Colliders.size();

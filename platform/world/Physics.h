@@ -22,6 +22,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/world/Collider.h"
+#include "platform/world/GroundGrid.h"
 
 namespace Engine {
 
@@ -82,11 +83,10 @@ private:
     bool m_GroundEnabled = true;
 
     // Scratch of one detection, kept to avoid reallocating every step.
-    std::vector<Body> m_Bodies;  // in slot order
+    std::vector<Body> m_Bodies;     // in slot order
+    std::vector<Vector2> m_Points;  // the bodies' ground positions, for the grid
+    GroundGrid m_Grid;
     std::vector<Body> m_Sorted;  // in cell order
-    std::vector<std::uint32_t> m_CellStart;
-    std::vector<std::uint32_t> m_CellItems;
-    std::vector<std::uint32_t> m_BodyCell;
     std::vector<std::uint64_t> m_NewContacts;
     std::vector<std::uint64_t> m_Pairs;  // found, not yet in key order
     std::vector<std::uint32_t> m_SlotStart;

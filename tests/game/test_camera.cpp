@@ -9,9 +9,9 @@
 #include "game/GameController.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Transform.h"
 #include "platform/headless/HeadlessHost.h"
-#include "platform/world/VectorMath.h"
 
 namespace GameTest {
 namespace {

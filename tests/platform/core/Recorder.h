@@ -17,13 +17,14 @@ public:
     int ExecutionOrder() const override { return m_Order; }
     int updates = 0;
 
-protected:
-    void Awake() override { m_Journal.push_back("Awake " + m_Tag); }
-    void Start() override { m_Journal.push_back("Start " + m_Tag); }
     void Update() override {
         if (updates++ == 0)
             m_Journal.push_back("Update " + m_Tag);
     }
+
+protected:
+    void Awake() override { m_Journal.push_back("Awake " + m_Tag); }
+    void Start() override { m_Journal.push_back("Start " + m_Tag); }
     void OnApplicationPause(bool paused) override {
         m_Journal.push_back((paused ? "Pause " : "Resume ") + m_Tag);
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -20,14 +21,37 @@ public:
     int fixedUpdates = 0;
     int lateUpdates = 0;
 
-protected:
     void Update() override { ++updates; }
     void FixedUpdate() override { ++fixedUpdates; }
     void LateUpdate() override { ++lateUpdates; }
 };
 
+// Calls the empty base versions, as an override written in the habit of chaining to its base does.
+class ChainsToBase : public Component {
+public:
+    int updates = 0;
+    int fixedUpdates = 0;
+    int guiPasses = 0;
+
+    void Update() override {
+        Component::Update();
+        ++updates;
+    }
+    void FixedUpdate() override {
+        ++fixedUpdates;
+        Component::FixedUpdate();
+    }
+    void OnGUI() override {
+        Component::OnGUI();
+        ++guiPasses;
+    }
+};
+
+// Overrides only through its base class.
+class InheritsOverrides : public ChainsToBase {};
+
 class Thrower : public Component {
-protected:
+public:
     void Update() override { throw std::runtime_error("boom"); }
 };
 
@@ -107,6 +131,23 @@ TEST(LifeCycle, AnExceptionInOneUpdateIsLoggedAndTheOthersRun) {
     EXPECT_EQ(after->lateUpdates, 2);
     EXPECT_EQ(Log::Count(LogType::Exception) - exceptionsBefore, 2u);
     EXPECT_EQ(Log::Ring().back().message, "Thrower.Update on 'bad unit': boom");
+}
+
+TEST(LifeCycle, AComponentTakesPartInThePhasesItsTypeOverridesEvenWhenItCallsTheBase) {
+    World world;
+    ChainsToBase* chains = nullptr;
+    InheritsOverrides* inherits = nullptr;
+    world.LoadScene([&] {
+        chains = &world.CreateObject("chains").AddComponent<ChainsToBase>();
+        inherits = &world.CreateObject("inherits").AddComponent<InheritsOverrides>();
+    });
+    for (int frame = 0; frame < 3; ++frame)
+        world.Step(0.02);
+    for (ChainsToBase* c : std::vector<ChainsToBase*>{chains, inherits}) {
+        EXPECT_EQ(c->updates, 3) << c->Name();
+        EXPECT_EQ(c->fixedUpdates, 3) << c->Name();
+        EXPECT_EQ(c->guiPasses, 3) << c->Name();
+    }
 }
 
 TEST(FixedStep, CountsFollowTheAccumulatedTimeForUnevenFrames) {

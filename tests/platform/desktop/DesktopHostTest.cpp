@@ -105,7 +105,6 @@ public:
     static constexpr Engine::Rect kButton{300, 600, 160, 80};
     int presses = 0;
 
-protected:
     void OnGUI() override {
         const Engine::GuiStyle filled{"probe", {Engine::GuiColor::White(), &Engine::GuiTexture::White()}};
         Engine::Gui::SetBackgroundColor({1, 0, 1, 1});

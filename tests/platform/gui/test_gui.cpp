@@ -23,7 +23,6 @@ class Drawer : public Engine::Component {
 public:
     std::function<void()> draw;
 
-protected:
     void OnGUI() override {
         if (draw)
             draw();

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "platform/core/Math.h"
 #include "platform/world/Color.h"
-#include "platform/world/VectorMath.h"
 
 using namespace Engine;
 

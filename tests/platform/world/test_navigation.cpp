@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/world/NavMeshAgent.h"
 #include "platform/world/NavMeshSurface.h"
 #include "platform/world/Navigation.h"
-#include "platform/world/VectorMath.h"
 
 using namespace Engine;
 

@@ -22,10 +22,10 @@
 #include <optional>
 #include <string>
 
+#include "app/HeadlessBot.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "game/GameTuning.h"
-#include "game/HeadlessBot.h"
 #include "persistence/JsonSerializerModule.h"
 #include "persistence/PlayerSecret.h"
 #include "persistence/SecurePrefsModule.h"

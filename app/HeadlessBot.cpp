@@ -1,4 +1,4 @@
-#include "game/HeadlessBot.h"
+#include "app/HeadlessBot.h"
 
 #include <fmt/format.h>
 

@@ -1,0 +1,68 @@
+// The ground grid finds every pair of points closer than its cell width, once each, however the points
+// spread (the far-flung case coarsens the cells).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/world/GroundGrid.h"
+
+using namespace Engine;
+
+namespace {
+
+std::set<std::pair<std::uint32_t, std::uint32_t>> NearPairs(const GroundGrid& grid, std::size_t count) {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::size_t visits = 0;
+    grid.ForEachNearPair([&](std::uint32_t k, std::uint32_t m) {
+        EXPECT_LT(k, m);
+        std::uint32_t a = grid.Order()[k], b = grid.Order()[m];
+        pairs.insert({std::min(a, b), std::max(a, b)});
+        ++visits;
+    });
+    EXPECT_EQ(visits, pairs.size()) << "a pair was visited twice";
+    EXPECT_LE(pairs.size(), count * (count - 1) / 2);
+    return pairs;
+}
+
+TEST(GroundGrid, EveryPairCloserThanTheCellIsVisitedOnce) {
+    std::mt19937 random(5);
+    for (float spread : {3.0f, 40.0f, 5000.0f}) {
+        std::uniform_real_distribution<float> coordinate(-spread, spread);
+        std::vector<Vector2> points(600);
+        for (Vector2& p : points)
+            p = {coordinate(random), coordinate(random)};
+        points.push_back(points[7]);  // a point on top of another
+        points.push_back(points[9] + Vector2{0.999f, 0});
+        const double cell = 1.0;
+        GroundGrid grid;
+        grid.Build(points, cell);
+        ASSERT_EQ(grid.Order().size(), points.size());
+        std::vector<std::uint32_t> sorted = grid.Order();
+        std::sort(sorted.begin(), sorted.end());
+        for (std::uint32_t i = 0; i < sorted.size(); ++i)
+            ASSERT_EQ(sorted[i], i) << "Order() is not a permutation";
+
+        auto found = NearPairs(grid, points.size());
+        for (std::uint32_t a = 0; a < points.size(); ++a)
+            for (std::uint32_t b = a + 1; b < points.size(); ++b)
+                if (glm::length(points[a] - points[b]) < cell) {
+                    EXPECT_TRUE(found.count({a, b})) << "spread " << spread << ": missed " << a << ", " << b;
+                }
+    }
+}
+
+TEST(GroundGrid, KeepsTheGivenOrderWithinACellAndHandlesNoPoints) {
+    GroundGrid grid;
+    std::vector<Vector2> points{{0.5f, 0.5f}, {5, 5}, {0.2f, 0.1f}, {0.7f, 0.9f}};
+    grid.Build(points, 1.0);
+    EXPECT_EQ(grid.Order(), (std::vector<std::uint32_t>{0, 2, 3, 1}));
+    grid.Build({}, 1.0);
+    EXPECT_TRUE(grid.Order().empty());
+    grid.ForEachNearPair([](std::uint32_t, std::uint32_t) { ADD_FAILURE() << "a pair without points"; });
+}
+
+}  // namespace
