@@ -144,7 +144,7 @@ std::int32_t GameController::HighestLevel() const {
     const std::int64_t room = std::int64_t{kMaxArmySize} - valueConfig->StartNumberEnemy;
     if (room < 0)
         return -1;
-    // The level after the highest must still be displayable.
+    // Its one-based number must still fit the level field.
     std::int64_t highest = kInt32Max - 1;
     if (valueConfig->EnemyEachLevel > 0)
         highest = std::min(highest, room / valueConfig->EnemyEachLevel);
