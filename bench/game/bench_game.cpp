@@ -144,8 +144,9 @@ void BM_Level30Fight(benchmark::State& state) {
 }
 BENCHMARK(BM_Level30Fight)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// InitLevel with `n` soldiers against `n` enemies in the game scene; the old units go at the frame's
-// end, outside the timing.
+// InitLevel with `n` soldiers against `n` enemies in the game scene. The frame that follows (the old
+// units go at its end, the new crowd takes its first step) is outside the timing. Below about 500 a
+// side everything stays in the cache, so the sizes compared are 500 and 2,000.
 void BM_LevelSetUp(benchmark::State& state) {
     Engine::Log::SetConsoleEnabled(false);
     Engine::Application::SetRole(Engine::Role::DevelopmentHost);
@@ -178,6 +179,6 @@ void BM_LevelSetUp(benchmark::State& state) {
     }
     state.counters["us_per_unit"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * 2 * n);
 }
-BENCHMARK(BM_LevelSetUp)->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSetUp)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
