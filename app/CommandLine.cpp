@@ -47,6 +47,11 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
         exitCode = 2;
         return std::nullopt;
     }
+    if (!options.screenshot.empty() && options.headless) {
+        std::fprintf(stderr, "--screenshot needs the window: leave out --headless\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
     if (options.dataDir.empty())
         options.dataDir = DefaultDataDir();
     return options;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "devtools/ModuleController.h"
 #include "devtools/ShowFPS.h"
@@ -162,6 +163,15 @@ void CheatCode::Awake() {
                                         Engine::Log::Error("Time Scale: '" + text + "' is not a number");
                                         return;
                                     }
+                                    // Beyond these, game time stops making sense for the rest of the run.
+                                    InputParam& input = *entry.inputParams.at(0);
+                                    if (!std::isfinite(*scale) || *scale < 0 || *scale > kMaxTimeScale) {
+                                        input.label = fmt::format("0 to {}", kMaxTimeScale);
+                                        Engine::Log::Error("Time Scale: '" + text + "' is outside 0 to " +
+                                                           fmt::format("{}", kMaxTimeScale));
+                                        return;
+                                    }
+                                    input.label.clear();
                                     Engine::Time::SetTimeScale(*scale);
                                 },
                                 {std::make_shared<InputParam>(InputParam{"", std::int32_t{2}})});

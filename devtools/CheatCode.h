@@ -45,6 +45,9 @@ public:
     /// Name of the setting holding the access code, and its shipped value.
     static constexpr std::string_view kAccessCodeSetting = "cheat.access_code";
     static constexpr std::string_view kDefaultAccessCode = "qxt740958";
+    /// The fastest game clock "Time Scale" accepts; it refuses values beyond, below 0 or not finite, and
+    /// says so next to its field.
+    static constexpr int kMaxTimeScale = 100;
 
     /// Screen width / 27 and the row height (twice the font size), taken when a panel is created.
     static int FontSize() { return s_FontSize; }

@@ -1,5 +1,6 @@
 #include "game/CheatCodeController.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "frame/Pool.h"
 #include "game/GameController.h"
 #include "game/StrengthBar.h"
+#include "game/ValueConfig.h"
 #include "persistence/PlayerSecret.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -50,6 +52,18 @@ std::optional<float> FieldFloat(const CheatCodeParam& param) {
     if (!value)
         Engine::Log::Error(param.buttonText + ": not a number: " + text);
     return value;
+}
+
+// Shows why a value was refused next to its field (cleared by the next accepted value) and logs it.
+void Refuse(CheatCodeParam& param, std::string shown, const std::string& logged) {
+    Engine::Log::Error(param.buttonText + ": " + logged);
+    if (!param.inputParams.empty())
+        param.inputParams[0]->label = std::move(shown);
+}
+
+void Accept(CheatCodeParam& param) {
+    if (!param.inputParams.empty())
+        param.inputParams[0]->label.clear();
 }
 
 const char* TrueFalse(bool value) {
@@ -95,7 +109,8 @@ void CheatCodeController::Awake() {
             if (!value)
                 return;
             auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
-            record->currentUnitCount += *value;
+            record->currentUnitCount = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(std::int64_t{record->currentUnitCount} + *value, 0, kMaxArmySize));
             game->InitLevel(record->level);
         },
         OneField(std::int32_t{10}));
@@ -105,8 +120,17 @@ void CheatCodeController::Awake() {
             auto value = FieldInt(param);
             if (!value)
                 return;
+            // The field shows the one-based level the player sees.
+            const std::int32_t highest = game->HighestLevel() + 1;
+            if (*value < 1 || *value > highest) {
+                Refuse(param, highest < 1 ? "none" : "1 to " + std::to_string(highest),
+                       "level " + std::to_string(*value) + " is outside 1 to " + std::to_string(highest) +
+                           ", the levels with at most " + std::to_string(kMaxArmySize) + " enemies");
+                return;
+            }
+            Accept(param);
             auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
-            record->level = *value - 1;  // the field shows the one-based level the player sees
+            record->level = *value - 1;
             game->InitLevel(record->level);
         },
         OneField(std::int32_t{50}));

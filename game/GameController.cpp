@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frame/EventList.h"
@@ -14,6 +15,7 @@
 #include "game/ValueConfig.h"
 #include "persistence/PlayerSecret.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/core/Tween.h"
 #include "platform/core/World.h"
@@ -33,6 +35,27 @@ constexpr std::int32_t kNumberedLevelEvents = 50;
 constexpr float kFightDelaySeconds = 1.0f;
 constexpr float kCelebrateDelaySeconds = 0.5f;
 constexpr float kRowSpacing = 0.5f;
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t Saturate(std::int64_t value) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), kInt32Max));
+}
+
+// The one-based level the player sees.
+std::int32_t Displayed(std::int32_t level) {
+    return Saturate(std::int64_t{level} + 1);
+}
+
+// `count` within [0, kMaxArmySize]; a count beyond the bound is reported.
+std::int32_t FieldableCount(std::int64_t count, const char* what) {
+    if (count > kMaxArmySize) {
+        Engine::Log::Warning(std::string(what) + " beyond the most the game fields, " +
+                             std::to_string(kMaxArmySize) + ": " + std::to_string(count));
+        return kMaxArmySize;
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>(count, 0));
+}
 
 void SetShown(Engine::GameObject* object, bool shown) {
     if (object)
@@ -56,8 +79,14 @@ void GameController::Awake() {
 
     if (playerSecret->money < 0)
         playerSecret->money = valueConfig->StartGold;
+    if (playerSecret->currentUnitCount < 0) {
+        Engine::Log::Warning("Soldier count below zero, counted as none: " +
+                             std::to_string(playerSecret->currentUnitCount));
+        playerSecret->currentUnitCount = 0;
+    }
     if (playerSecret->currentUnitCount == 0)
         playerSecret->currentUnitCount = valueConfig->StartNumberAlly;
+    playerSecret->currentUnitCount = FieldableCount(playerSecret->currentUnitCount, "Soldier count");
 
     buttonFight->onClick.AddListener([this] { OnClickFight(); });
     buttonBuy->onClick.AddListener([this] { OnClickBuyUnit(); });
@@ -103,22 +132,38 @@ int GameController::RatingFontSize(std::size_t ratingIndex) {
 // ---- economy ----------------------------------------------------------------------------------------
 
 std::int32_t GameController::CurrentPrice() const {
-    return 30 + 40 * (playerSecret->currentUnitCount - valueConfig->StartNumberAlly);
+    std::int64_t extra = std::int64_t{playerSecret->currentUnitCount} - valueConfig->StartNumberAlly;
+    return Saturate(std::max<std::int64_t>(0, 30 + 40 * extra));
+}
+
+std::int64_t GameController::LevelEnemyCount(std::int32_t level) const {
+    return std::int64_t{valueConfig->StartNumberEnemy} + std::int64_t{level} * valueConfig->EnemyEachLevel;
+}
+
+std::int32_t GameController::HighestLevel() const {
+    const std::int64_t room = std::int64_t{kMaxArmySize} - valueConfig->StartNumberEnemy;
+    if (room < 0)
+        return -1;
+    // Its one-based number must still fit the level field.
+    std::int64_t highest = kInt32Max - 1;
+    if (valueConfig->EnemyEachLevel > 0)
+        highest = std::min(highest, room / valueConfig->EnemyEachLevel);
+    return static_cast<std::int32_t>(highest);
 }
 
 void GameController::RefreshBuyButtons() {
     std::int32_t price = CurrentPrice();
     SetShown(&buttonShowAdsBuyUnit->GetGameObject(), playerSecret->money < price);
-    buttonBuy->interactable = playerSecret->money >= price;
+    buttonBuy->interactable = playerSecret->money >= price && playerSecret->currentUnitCount < kMaxArmySize;
 }
 
 void GameController::AddMoney(std::int32_t money) {
-    playerSecret->money += money;
+    playerSecret->money = Saturate(std::int64_t{playerSecret->money} + money);
     textCurrentMoney->text = std::to_string(playerSecret->money);
 }
 
 void GameController::AddTempMoney(std::int32_t money) {
-    currentLevelMoney += money;
+    currentLevelMoney = Saturate(std::int64_t{currentLevelMoney} + money);
     textCurrentLevelMoney->text = std::to_string(currentLevelMoney);
     Engine::Transform& transform = textCurrentLevelMoney->GetTransform();
     Engine::Tween::KillAll(transform);
@@ -171,9 +216,15 @@ void GameController::OnStateChange() {
 // ---- level set-up -----------------------------------------------------------------------------------
 
 void GameController::InitLevel(std::int32_t level) {
+    // Calls due for the last level would release or cheer the new armies.
+    CancelInvoke("OnFightStart");
+    CancelInvoke("CelebrateEveryone");
     SetState(GameState::Init);
+    // Hidden by the fight button until the release, which may not have come.
+    SetShown(&buttonBuy->GetGameObject(), true);
+    SetShown(&buttonFight->GetGameObject(), true);
     confetti->isShowingConfetti = false;
-    textLevel->text = "Level " + std::to_string(level + 1);
+    textLevel->text = "Level " + std::to_string(Displayed(level));
     strengthBar->isActive = true;
     currentLevelMoney = 0;
     AddTempMoney(0);
@@ -181,7 +232,7 @@ void GameController::InitLevel(std::int32_t level) {
     CreateSavedUnitFromData();
     CreateEnemyLevel(level);
     RefreshBuyButtons();
-    PushEvent("play_level", static_cast<float>(level + 1), "level", level + 1);
+    PushEvent("play_level", static_cast<float>(Displayed(level)), "level", Displayed(level));
     if (level < kNumberedLevelEvents)
         PushEvent("play_level_" + std::to_string(level + 1), 1);
 }
@@ -200,17 +251,27 @@ void GameController::DestroyAllRemainingUnit() {
 }
 
 void GameController::CreateSavedUnitFromData() {
-    for (std::int32_t i = 0; i < playerSecret->currentUnitCount; ++i)
-        AddCharacterUnit(true);
+    AddCharacterUnits(true, FieldableCount(playerSecret->currentUnitCount, "Soldier count"));
 }
 
 void GameController::CreateEnemyLevel(std::int32_t level) {
-    std::int32_t count = valueConfig->StartNumberEnemy + level * valueConfig->EnemyEachLevel;
-    for (std::int32_t i = 0; i < count; ++i)
-        AddCharacterUnit(false);
+    AddCharacterUnits(false, FieldableCount(LevelEnemyCount(level), "Enemy count"));
 }
 
 void GameController::AddCharacterUnit(bool isAlly) {
+    AddCharacterUnits(isAlly, 1);
+}
+
+// The layout places every unit of the side, so it runs once for the whole batch.
+void GameController::AddCharacterUnits(bool isAlly, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        SpawnUnit(isAlly);
+    ResetUnitPosition(isAlly);
+    UpdateUnitCountText();
+    UpdatePriceText();
+}
+
+void GameController::SpawnUnit(bool isAlly) {
     Engine::GameObject& copy = unitTemplate.Instantiate();
     auto* unit = copy.GetComponent<CharacterMelee>();
     Engine::Transform& transform = copy.GetTransform();
@@ -218,10 +279,7 @@ void GameController::AddCharacterUnit(bool isAlly) {
     transform.SetLocalRotation(Engine::kQuaternionIdentity);
     unit->isEnemy = !isAlly;
     (isAlly ? listAlly : listEnemy).emplace_back(unit);
-    ResetUnitPosition(isAlly);
     listUnit.emplace_back(unit);
-    UpdateUnitCountText();
-    UpdatePriceText();
 }
 
 // Lays a side out in blocks: the player's army in one, enemies in one block up to 20, two up to 30 and
@@ -263,7 +321,7 @@ void GameController::ResetUnitPosition(bool isAlly) {
 
 void GameController::OnClickBuyUnit() {
     std::int32_t price = CurrentPrice();
-    if (playerSecret->money < price)
+    if (playerSecret->money < price || playerSecret->currentUnitCount >= kMaxArmySize)
         return;
     playerSecret->money -= price;
     UpdateMoneyText();
@@ -277,6 +335,8 @@ void GameController::OnClickFight() {
     SetState(GameState::PrepareToFight);
     SetShown(&buttonBuy->GetGameObject(), false);
     SetShown(&buttonFight->GetGameObject(), false);
+    // Its group stays up during the wait, but a soldier granted now would miss the release.
+    SetShown(&buttonShowAdsBuyUnit->GetGameObject(), false);
     strengthBar->isActive = false;
     float q = 1.0f - strengthBar->percentage();
 
@@ -308,6 +368,8 @@ void GameController::OnFightStart() {
     for (const auto& entry : listUnit)
         if (CharacterMelee* unit = entry.Get())
             unit->StartFight(p, damageMultiplier);
+    // No death will ever decide a fight that a side entered with nobody.
+    EndFightIfASideIsEmpty();
 }
 
 void GameController::AddAllUnitEvent() {
@@ -335,6 +397,10 @@ void GameController::OnUnitDead(CharacterMelee& unit) {
         Erase(listAlly, &unit);
     }
     UpdateUnitCountText();
+    EndFightIfASideIsEmpty();
+}
+
+void GameController::EndFightIfASideIsEmpty() {
     if (listEnemy.empty())
         GameOver(true);
     else if (listAlly.empty())
@@ -344,7 +410,7 @@ void GameController::OnUnitDead(CharacterMelee& unit) {
 void GameController::GameOver(bool isWin) {
     SetState(GameState::GameOver);
     if (isWin) {
-        playerSecret->level += 1;
+        playerSecret->level = Saturate(std::int64_t{playerSecret->level} + 1);
         confetti->StartEffect();
     }
     Invoke("CelebrateEveryone", kCelebrateDelaySeconds, [this] { CelebrateEveryone(); });
@@ -373,39 +439,48 @@ void GameController::OnClickGameOverNext() {
 
 void GameController::OnClickReplayFight() {
     InitLevel(playerSecret->level);
-    PushEvent("replay_level", 1, "level", playerSecret->level + 1);
+    PushEvent("replay_level", 1, "level", Displayed(playerSecret->level));
 }
 
 void GameController::OnClickShowAdsX3() {
+    ShowRewardAd(buttonShowAdsX3, GameState::GameOver, "show_reward_ads_x3_money",
+                 &GameController::TriplePurse);
+}
+
+void GameController::OnClickShowAdsBuyUnit() {
+    ShowRewardAd(buttonShowAdsBuyUnit, GameState::Init, "show_reward_ads_buy_unit",
+                 &GameController::AddFreeSoldier);
+}
+
+// An earned reward hides its offer and is reported whenever it comes, since the ad was watched; the
+// reward itself applies only in the state the offer was made in. A soldier granted after the fight
+// button, for one, would miss the release and stand in the fight for ever.
+void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, std::string eventName,
+                                  void (GameController::*reward)()) {
     if (!servicesController)
         return;
     Engine::Ref<GameController> self(this);
     servicesController->ShowRewardAds(
-        [self] {
+        [self, offer, rewardState, eventName = std::move(eventName), reward] {
             GameController* controller = self.Get();
             if (!controller)
                 return;
-            SetShown(&controller->buttonShowAdsX3->GetGameObject(), false);
-            controller->AddTempMoney(2 * controller->currentLevelMoney);
-            controller->PushEvent("show_reward_ads_x3_money", 1);
+            SetShown(&offer->GetGameObject(), false);
+            if (controller->currentGameState == rewardState)
+                (controller->*reward)();
+            else
+                Engine::Log::Warning("Reward ad: the game moved on, reward not given: " + eventName);
+            controller->PushEvent(eventName, 1);
         },
         nullptr);
 }
 
-void GameController::OnClickShowAdsBuyUnit() {
-    if (!servicesController)
-        return;
-    Engine::Ref<GameController> self(this);
-    servicesController->ShowRewardAds(
-        [self] {
-            GameController* controller = self.Get();
-            if (!controller)
-                return;
-            SetShown(&controller->buttonShowAdsBuyUnit->GetGameObject(), false);
-            controller->AddCharacterUnit(true);
-            controller->PushEvent("show_reward_ads_buy_unit", 1);
-        },
-        nullptr);
+void GameController::TriplePurse() {
+    AddTempMoney(Saturate(2 * std::int64_t{currentLevelMoney}));
+}
+
+void GameController::AddFreeSoldier() {
+    AddCharacterUnit(true);
 }
 
 // ---- bus ------------------------------------------------------------------------------------------

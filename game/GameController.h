@@ -6,6 +6,10 @@
 // the purse or grant a free soldier; an interstitial is asked for between levels; the bottom banner is
 // shown once the ad service is ready. Every analytics event goes through the services facade.
 //
+// Coins, purse, price and level saturate at the 32-bit limits instead of wrapping. Each side fields at
+// most kMaxArmySize units (ValueConfig.h): a record owning more soldiers, or a level setting more
+// enemies, is clamped with a warning.
+//
 // One per game scene, placed below the event bus (which delivers its events). Its creation step needs
 // the progress record already in the data pool and the services controller and effect spawner in the
 // scene. Main thread only.
@@ -97,10 +101,16 @@ public:
     /// The rating popup's font size for a rating: 150 for "Perfect", 100 otherwise.
     static int RatingFontSize(std::size_t ratingIndex);
 
-    /// Price of the next soldier: 30 + 40 * (owned - StartNumberAlly), without lower bound.
+    /// Price of the next soldier: 30 + 40 * (owned - StartNumberAlly), never below 0, so that a cut-down
+    /// army makes soldiers free and never pays the player for one.
     std::int32_t CurrentPrice() const;
+    /// The enemies zero-based `level` sets: StartNumberEnemy + level * EnemyEachLevel, before the clamp.
+    std::int64_t LevelEnemyCount(std::int32_t level) const;
+    /// The highest zero-based level whose enemies the game can field, or -1 when none can be.
+    std::int32_t HighestLevel() const;
 
-    /// Sets zero-based `level` up: new armies, empty purse, meter moving, "play_level" events.
+    /// Sets zero-based `level` up: new armies, empty purse, meter moving, "play_level" events. The
+    /// delayed release and celebration that the last level left pending are cancelled.
     void InitLevel(std::int32_t level);
     /// Stores the state, then applies its visibility.
     void SetState(GameState gameState);
@@ -108,19 +118,21 @@ public:
     void OnStateChange();
     /// Ends the fight: banners, level advance and confetti on a win, celebration half a second later.
     void GameOver(bool isWin);
-    /// Adds to the player's coins (may be negative) and refreshes the coin text.
+    /// Adds to the player's coins (may be negative; saturates) and refreshes the coin text.
     void AddMoney(std::int32_t money);
-    /// Adds to the purse, refreshes the purse text and pops it.
+    /// Adds to the purse (saturates), refreshes the purse text and pops it.
     void AddTempMoney(std::int32_t money);
     /// Spawns one unit of that side and lays the side out again.
     void AddCharacterUnit(bool isAlly);
+    /// Spawns `count` units of that side, then lays the side out once.
+    void AddCharacterUnits(bool isAlly, std::int32_t count);
     /// Lays one side out in blocks (see the .cpp); every unit of the side goes idle.
     void ResetUnitPosition(bool isAlly);
     /// Destroys every unit in the scene (the dead and any free soldier included); empties the lists.
     void DestroyAllRemainingUnit();
     /// Spawns the soldiers the player owns.
     void CreateSavedUnitFromData();
-    /// Spawns StartNumberEnemy + level * EnemyEachLevel enemies.
+    /// Spawns the level's enemies (LevelEnemyCount), at most kMaxArmySize.
     void CreateEnemyLevel(std::int32_t level);
 
     void OnClickFight();
@@ -128,7 +140,7 @@ public:
     void OnClickGameOverNext();
     /// Every unit plays its preparation.
     void OnPrepareToStartFight();
-    /// Releases both armies with the frozen meter position.
+    /// Releases both armies with the frozen meter position; a side with nobody in it loses at once.
     void OnFightStart();
     /// Binds every unit to this controller and to the death handler.
     void AddAllUnitEvent();
@@ -149,9 +161,15 @@ protected:
 private:
     void OnClickShowAdsX3();
     void OnClickShowAdsBuyUnit();
+    void ShowRewardAd(Engine::Button* offer, GameState rewardState, std::string eventName,
+                      void (GameController::*reward)());
+    void TriplePurse();
+    void AddFreeSoldier();
     void OnClickReplayFight();
     void CelebrateEveryone();
     void OnUnitDead(CharacterMelee& unit);
+    void EndFightIfASideIsEmpty();
+    void SpawnUnit(bool isAlly);
     void RefreshBuyButtons();
     void PushEvent(std::string_view eventName, float value, std::string_view key = {},
                    std::int32_t number = 0);

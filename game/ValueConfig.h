@@ -7,6 +7,11 @@
 
 namespace ArmyBattle {
 
+/// The most units one side of a fight may field: the soldiers a player owns and the enemies of a
+/// level. Set-up and fight grow with the army; at this size a level still sets up in a moment and a
+/// fight stays playable. A stored or tuned count beyond it is clamped, with a warning, where it is used.
+inline constexpr std::int32_t kMaxArmySize = 2000;
+
 class ValueConfig final : public Engine::Component {
 public:
     std::int32_t StartGold = 0;         // coins given to a player whose record never held coins

@@ -1,5 +1,6 @@
-// Battle speed: one frame of a 500-against-500 fight (game logic, units, navigation, contacts), and a
-// whole level-30 fight of the game scene against real time.
+// Battle speed: one frame of a 500-against-500 fight (game logic, units, navigation, contacts), a
+// whole level-30 fight of the game scene against real time, and the set-up of a level with n units a
+// side, which must grow linearly with n.
 
 #include <benchmark/benchmark.h>
 
@@ -142,5 +143,42 @@ void BM_Level30Fight(benchmark::State& state) {
     state.counters["enemies"] = enemies;
 }
 BENCHMARK(BM_Level30Fight)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// InitLevel with `n` soldiers against `n` enemies in the game scene. The frame that follows (the old
+// units go at its end, the new crowd takes its first step) is outside the timing. Below about 500 a
+// side everything stays in the cache, so the sizes compared are 500 and 2,000.
+void BM_LevelSetUp(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::SetRole(Engine::Role::DevelopmentHost);
+    Engine::PlayerPrefs::UseInMemory();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    ArmyBattle::GameTuning tuning =
+        ArmyBattle::LoadGameTuning(std::string(ARMYBATTLE_ASSETS_DIR) + "/" + ArmyBattle::GAME_TUNING_FILE);
+    tuning.values.StartNumberEnemy = n;
+    tuning.values.EnemyEachLevel = 0;
+    Qarn::PlayerSecret record;
+    record.currentUnitCount = n;
+    Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+    Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
+    Engine::HeadlessHost host;
+    ArmyBattle::GameScene scene;
+    host.LoadScene([&] {
+        scene = ArmyBattle::BuildGameScene(
+            {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = false});
+    });
+    host.Frame();
+    ArmyBattle::GameController& game = *scene.gameController;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        game.InitLevel(0);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        host.Frame();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_unit"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * 2 * n);
+}
+BENCHMARK(BM_LevelSetUp)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -124,6 +124,12 @@ public:
     TaskScheduler& GetTasks() { return m_Tasks; }
     TweenSystem& GetTweens() { return *m_Tweens; }
 
+    /// A layer over the whole scene that takes the pointer for itself (a full-screen ad) holds a cover
+    /// while it is up; the scene's UI ignores the pointer while any cover is held.
+    void AddPointerCover() { ++m_PointerCovers; }
+    void RemovePointerCover() { m_PointerCovers = m_PointerCovers > 0 ? m_PointerCovers - 1 : 0; }
+    bool PointerCovered() const { return m_PointerCovers > 0; }
+
     /// The world's system of type T, created on first use.
     template <class T>
     T& GetSystem() {
@@ -189,6 +195,7 @@ private:
     std::unordered_map<std::type_index, std::size_t> m_SystemIndex;
     std::uint64_t m_NextCreationIndex = 1;
     int m_BuildDepth = 0;
+    int m_PointerCovers = 0;
     bool m_SceneBuild = false;
     bool m_ObjectsDirty = false;
     bool m_BehavioursDirty = false;

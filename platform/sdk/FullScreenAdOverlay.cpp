@@ -31,6 +31,18 @@ Vector2 FullScreenAdOverlay::CanvasToScreen(Vector2 canvasPoint) {
 
 void FullScreenAdOverlay::Awake() {
     m_StartRealtime = GetWorld().GetClock().realtimeSinceStartup;
+    GetWorld().AddPointerCover();
+    m_Covering = true;
+}
+
+void FullScreenAdOverlay::OnDestroy() {
+    Uncover();
+}
+
+void FullScreenAdOverlay::Uncover() {
+    if (m_Covering)
+        GetWorld().RemovePointerCover();
+    m_Covering = false;
 }
 
 void FullScreenAdOverlay::Refresh() {
@@ -67,6 +79,7 @@ void FullScreenAdOverlay::Close() {
     if (m_Closed)
         return;
     m_Closed = true;
+    Uncover();
     GetWorld().Destroy(GetGameObject());
     if (m_Callbacks.closed)
         m_Callbacks.closed();

@@ -2,7 +2,8 @@
 // The full-screen ad that the ad-mediation SDK puts over the scene while an interstitial or rewarded
 // ad plays. Its state is plain so that a renderer can draw it: what plays, how long is left, and the
 // close button, which appears once the ad may be closed and closes it on a tap (press and release
-// inside it).
+// inside it). While it is up it covers the scene's pointer (World::AddPointerCover): as on a phone,
+// taps on the ad never reach the game beneath.
 //
 // Geometry is on the 1080 x 1920 reference canvas, origin top left, y down, stretched over the whole
 // screen; pointer positions (screen pixels from the bottom left) are converted with the screen's size.
@@ -59,9 +60,11 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     void Refresh();
+    void Uncover();
 
     FullScreenAdState m_State;
     bool m_AutoClose;
@@ -69,6 +72,7 @@ private:
     double m_StartRealtime = 0;
     bool m_PressedOnClose = false;
     bool m_Closed = false;
+    bool m_Covering = false;
 };
 
 }  // namespace Engine

@@ -24,11 +24,14 @@ void CollectWidgets(const Transform& transform, std::vector<Widget*>& out) {
 
 void EventSystem::SetEnabled(bool enabled) {
     m_Enabled = enabled;
-    if (!enabled) {
-        if (Button* armed = m_Armed.Get())
-            armed->m_Pressed = false;
-        m_Armed = nullptr;
-    }
+    if (!enabled)
+        Disarm();
+}
+
+void EventSystem::Disarm() {
+    if (Button* armed = m_Armed.Get())
+        armed->m_Pressed = false;
+    m_Armed = nullptr;
 }
 
 std::vector<Widget*> EventSystem::WidgetsInDrawOrder() const {
@@ -70,6 +73,10 @@ void EventSystem::OnInput() {
         canvas->Refresh();
     if (!m_Enabled)
         return;
+    if (m_World.PointerCovered()) {
+        Disarm();
+        return;
+    }
     const InputState& input = m_World.GetInput();
     if (input.pointerDown) {
         if (Button* previous = m_Armed.Get())

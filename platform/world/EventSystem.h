@@ -2,8 +2,8 @@
 // The UI event system of one world: at the start of each frame it lays every Canvas out for the
 // current screen and turns the pointer's press and release into button clicks. The topmost widget under
 // the pointer that takes pointers decides: when it is a button (or lies inside one), a press arms that
-// button and a release over the same button clicks it. Switched off, it ignores pointers altogether
-// and disarms a held press.
+// button and a release over the same button clicks it. Switched off, or while a layer covers the scene
+// (World::PointerCovered), it ignores pointers altogether and disarms a held press.
 
 #include <vector>
 
@@ -33,6 +33,7 @@ public:
 private:
     friend class Canvas;
     Button* ButtonAt(Vector2 screenPoint) const;
+    void Disarm();
 
     World& m_World;
     std::vector<Canvas*> m_Canvases;

@@ -71,4 +71,21 @@ TEST(BalanceCommandLineTest, BadValuesStopWithAnError) {
     }
 }
 
+TEST(ProgramCommandLineTest, OptionsThatNeedTheOtherRunModeAreRefusedWithAMessage) {
+    int exitCode = 0;
+    ASSERT_TRUE(Parse({"--screenshot", "shot.png", "--frames", "3"}, exitCode));
+    ASSERT_TRUE(Parse({"--headless", "--bot"}, exitCode));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--headless", "--screenshot", "shot.png"},
+          std::vector<std::string>{"--bot"}}) {
+        SCOPED_TRACE(args[0]);
+        testing::internal::CaptureStderr();
+        auto options = Parse(args, exitCode);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(options);
+        EXPECT_EQ(exitCode, 2);
+        EXPECT_NE(printed.find("needs"), std::string::npos) << printed;
+    }
+}
+
 }  // namespace

@@ -407,6 +407,32 @@ TEST_F(PanelFixture, TimeScaleTakesTheTypedNumberAndIgnoresText) {
     EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errors + 1);
 }
 
+TEST_F(PanelFixture, TimeScaleRefusesValuesBeyondItsRangeAndSaysSoBesideTheField) {
+    OpenInDevelopmentHost();
+    InputParam& input = *panel->GetCheatCodeParam("Time Scale")->inputParams[0];
+    Press("Time Scale");
+    ASSERT_FLOAT_EQ(Engine::Time::TimeScale(), 2);
+    for (const char* typed : {"Infinity", "-Infinity", "NaN", "1e30", "-3", "100.5"}) {
+        input.value = std::string(typed);
+        const auto errors = Engine::Log::Count(Engine::LogType::Error);
+        host.Frame();
+        Press("Time Scale");
+        EXPECT_FLOAT_EQ(Engine::Time::TimeScale(), 2) << typed;
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errors + 1) << typed;
+        host.Frame();
+        EXPECT_NE(gui.Find(GuiCallKind::Label, "0 to 100: "), nullptr) << typed;
+    }
+    // The bounds themselves are accepted, and the message goes.
+    for (const auto& [typed, scale] : {std::pair{"100", 100.0f}, std::pair{"0", 0.0f}}) {
+        input.value = std::string(typed);
+        host.Frame();
+        Press("Time Scale");
+        EXPECT_FLOAT_EQ(Engine::Time::TimeScale(), scale) << typed;
+        EXPECT_TRUE(input.label.empty()) << typed;
+    }
+    Engine::Time::SetTimeScale(1);
+}
+
 // ---- module holder ----------------------------------------------------------------------------------
 
 TEST_F(PanelFixture, HolderPublishesThePanelSurvivesSceneLoadsAndRefusesASecond) {

@@ -23,10 +23,10 @@ protected:
     using GameSceneTest::SetUp;
 };
 
-TEST_F(ArmyLayoutTest, ThePriceRisesByFortyPerSoldierFromThirty) {
+TEST_F(ArmyLayoutTest, ThePriceRisesByFortyPerSoldierFromThirtyAndIsNeverBelowZero) {
     Load();
     ASSERT_EQ(Game().valueConfig->StartNumberAlly, 10);
-    for (auto [owned, price] : {std::pair{10, 30}, {11, 70}, {12, 110}, {20, 430}, {9, -10}, {0, -370}}) {
+    for (auto [owned, price] : {std::pair{10, 30}, {11, 70}, {12, 110}, {20, 430}, {9, 0}, {0, 0}}) {
         Record().currentUnitCount = owned;
         EXPECT_EQ(Game().CurrentPrice(), price) << owned << " owned";
     }

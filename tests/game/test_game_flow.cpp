@@ -8,6 +8,7 @@
 #include "game/EffectCoin.h"
 #include "game/EffectController.h"
 #include "platform/sdk/AdMediationSdk.h"
+#include "platform/sdk/FullScreenAdOverlay.h"
 #include "platform/world/Animator.h"
 #include "platform/world/Widget.h"
 #include "services/analytics/EventCountModule.h"
@@ -418,6 +419,237 @@ TEST_F(DeviceGameTest, TheBottomBannerIsShownOnTheAdReadyEventOnly) {
 
     Qarn::EventController::RaiseEvent(Qarn::EventList::Service::INIT_AD_DONE);
     EXPECT_TRUE(RunUntil(BannerShown, 60));
+TEST_F(GameFlowTest, TheFreeSoldierIsNoLongerOfferedOnceTheFightButtonIsPressed) {
+    Qarn::PlayerSecret record;
+    record.money = 0;
+    Load(record);
+    ArmyBattle::GameController& game = Game();
+    ASSERT_TRUE(Shown(*game.buttonShowAdsBuyUnit));
+    Tap(*game.buttonFight);
+    ASSERT_EQ(game.currentGameState, GameState::PrepareToFight);
+    EXPECT_FALSE(Shown(*game.buttonShowAdsBuyUnit));  // its group stays up during the wait
+    EXPECT_TRUE(game.groupInit->ActiveSelf());
+    game.InitLevel(Record().level);
+    EXPECT_TRUE(Shown(*game.buttonShowAdsBuyUnit));
+}
+
+// A new set-up drops what the last level left pending: a quick Next must not put the new army in the
+// win pose, and a set-up during the wait after the fight button must not start a fight.
+TEST_F(GameFlowTest, ANewSetUpCancelsTheLastLevelsDelayedCelebrationAndRelease) {
+    Load();
+    ArmyBattle::GameController& game = Game();
+    FightToTheEnd();
+    ASSERT_TRUE(game.gameOverWin->ActiveSelf());
+    Tap(*game.gameOverButonNext);  // two frames: well inside the half second
+    ASSERT_EQ(game.currentGameState, GameState::Init);
+    Frames(40);
+    for (const auto& unit : game.listUnit)
+        EXPECT_NE(unit->GetAnimator()->Pose(), Engine::AnimatorPose::Win);
+
+    Tap(*game.buttonFight);
+    ASSERT_EQ(game.currentGameState, GameState::PrepareToFight);
+    game.InitLevel(Record().level);
+    Frames(90);
+    EXPECT_EQ(game.currentGameState, GameState::Init);
+    EXPECT_TRUE(game.strengthBar->isActive);
+    EXPECT_TRUE(Shown(*game.buttonFight));
+    EXPECT_TRUE(Shown(*game.buttonBuy));
+    for (const auto& unit : game.listUnit)
+        EXPECT_FALSE(unit->isFighting);
+    Tap(*game.buttonFight);  // and the new level can be fought
+    EXPECT_EQ(game.currentGameState, GameState::PrepareToFight);
+}
+
+// A side with nobody in it loses at the release, as it would at its last death; with both sides empty
+// the player wins, since the enemies are counted first.
+TEST_F(GameFlowTest, AFightWithAnEmptySideEndsAtTheRelease) {
+    struct Case {
+        std::int32_t allies, enemies;
+        bool win;
+    };
+    for (const Case& c : {Case{0, 6, false}, Case{10, 0, true}, Case{0, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.allies) + " against " + std::to_string(c.enemies));
+        ArmyBattle::GameTuning tuning = TestTuning();
+        tuning.values.StartNumberEnemy = c.enemies;
+        Load({}, tuning);
+        ArmyBattle::GameController& game = Game();
+        Record().currentUnitCount = c.allies;
+        game.InitLevel(0);
+        ASSERT_EQ(game.listAlly.size(), static_cast<std::size_t>(c.allies));
+        ASSERT_EQ(game.listEnemy.size(), static_cast<std::size_t>(c.enemies));
+        Tap(*game.buttonFight);
+        ASSERT_TRUE(RunUntil([&] { return game.currentGameState == GameState::GameOver; }, 62));
+        EXPECT_EQ(game.gameOverWin->ActiveSelf(), c.win);
+        EXPECT_EQ(Record().level, c.win ? 1 : 0);
+    }
+}
+
+TEST_F(GameFlowTest, CoinsPursePriceAndLevelStopAtTheirLimitsInsteadOfWrapping) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    Qarn::PlayerSecret record;
+    record.money = kMax - 10;
+    record.level = kMax - 1;
+    Load(record);
+    ArmyBattle::GameController& game = Game();
+    EXPECT_EQ(game.textLevel->text, "Level 2147483647");
+
+    game.AddMoney(kMax);
+    EXPECT_EQ(Record().money, kMax);
+    EXPECT_EQ(game.textCurrentMoney->text, "2147483647");
+    game.AddMoney(kMin);
+    game.AddMoney(kMin);
+    EXPECT_EQ(Record().money, kMin);
+
+    game.currentLevelMoney = kMax - 1;
+    game.AddTempMoney(game.valueConfig->KillGold);
+    EXPECT_EQ(game.currentLevelMoney, kMax);
+    game.currentLevelMoney = kMax / 2;
+    game.GameOver(true);
+    Tap(*game.buttonShowAdsX3);  // the development host grants the tripling at once
+    EXPECT_EQ(game.currentLevelMoney, kMax);
+    EXPECT_EQ(Record().level, kMax);
+    game.GameOver(true);
+    EXPECT_EQ(Record().level, kMax);
+
+    Record().currentUnitCount = kMin;
+    EXPECT_EQ(game.CurrentPrice(), 0);
+    Record().currentUnitCount = kMax;
+    EXPECT_EQ(game.CurrentPrice(), kMax);
+}
+
+// A cut-down army makes soldiers free: buying never pays the player.
+TEST_F(GameFlowTest, BuyingNeverEarnsCoins) {
+    Qarn::PlayerSecret record;
+    record.money = 40;
+    Load(record);
+    ArmyBattle::GameController& game = Game();
+    for (std::int32_t owned : {game.valueConfig->StartNumberAlly - 1, 0, -1000}) {
+        Record().currentUnitCount = owned;
+        game.InitLevel(0);
+        EXPECT_EQ(game.CurrentPrice(), 0) << owned;
+        EXPECT_EQ(game.textBuyCost->text, "0") << owned;
+        Tap(*game.buttonBuy);
+        EXPECT_EQ(Record().money, 40) << owned;
+        EXPECT_EQ(Record().currentUnitCount, owned + 1);
+    }
+}
+
+// A count beyond what a side can field, stored, tuned or reached by the level, is clamped with a warning.
+TEST_F(GameFlowTest, ArmiesBeyondTheLargestTheGameFieldsAreClampedWithAWarning) {
+    using ArmyBattle::kMaxArmySize;
+    struct Case {
+        const char* what;
+        std::int32_t stored, startAllies, level;
+        std::size_t allies, enemies;
+    };
+    const Case cases[] = {
+        {"a stored soldier count", 10'000'000, 10, 0, kMaxArmySize, 6},
+        {"a tuned starting army", 0, 10'000'000, 0, kMaxArmySize, 6},
+        {"a stored level", 10, 10, 2'000'000'000, 10, kMaxArmySize},
+        {"a negative stored soldier count", -1000, 10, 0, 10, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArmyBattle::GameTuning tuning = TestTuning();
+        tuning.values.StartNumberAlly = c.startAllies;
+        Qarn::PlayerSecret record;
+        record.currentUnitCount = c.stored;
+        record.level = c.level;
+        const auto warnings = Engine::Log::Count(Engine::LogType::Warning);
+        Load(record, tuning);
+        EXPECT_EQ(Game().listAlly.size(), c.allies);
+        EXPECT_EQ(Game().listEnemy.size(), c.enemies);
+        EXPECT_LE(Record().currentUnitCount, kMaxArmySize);
+        EXPECT_GT(Engine::Log::Count(Engine::LogType::Warning), warnings);
+    }
+    // An army at the bound buys no more.
+    Qarn::PlayerSecret full;
+    full.currentUnitCount = kMaxArmySize;
+    full.money = std::numeric_limits<std::int32_t>::max();
+    Load(full);
+    EXPECT_FALSE(Game().buttonBuy->interactable);
+    Game().OnClickBuyUnit();
+    EXPECT_EQ(Record().currentUnitCount, kMaxArmySize);
+}
+
+// On a device the rewarded ad covers the screen: taps go to the ad, never to the game beneath, and a
+// reward that comes after the game has moved on is not given.
+class DeviceAdsTest : public GameFlowTest {
+protected:
+    void TearDown() override {
+        Engine::Settings::Clear();
+        GameFlowTest::TearDown();
+    }
+    void LoadOnDevice(Qarn::PlayerSecret record) {
+        Engine::Application::SetRole(Engine::Role::Device);
+        Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+        host.emplace();
+        ArmyBattle::GameSceneOptions options;
+        options.configDir = ARMYBATTLE_ASSETS_DIR;
+        options.persistPlayerData = false;
+        host->LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
+        Frames(1);
+    }
+    Engine::FullScreenAdOverlay* Overlay() {
+        return host->GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>();
+    }
+    /// Taps the offer until its ad is up (the first loads take a few seconds).
+    void OpenRewardedAd(const Engine::Button& offer) {
+        for (int attempt = 0; attempt < 20 && !Overlay(); ++attempt) {
+            Frames(60);
+            Tap(offer);
+        }
+        ASSERT_NE(Overlay(), nullptr);
+    }
+    /// Plays the ad to its end and closes it with its close button.
+    void WatchToTheEnd() {
+        ASSERT_TRUE(RunUntil([&] { return Overlay()->State().playedToEnd && Overlay()->State().canClose; }));
+        const Engine::Rect& close = Overlay()->State().closeButton;
+        host->Tap(Engine::FullScreenAdOverlay::CanvasToScreen(
+            {close.x + close.width * 0.5f, close.y + close.height * 0.5f}));
+        ASSERT_TRUE(RunUntil([&] { return Overlay() == nullptr; }, 10));
+        Frames(2);  // the reward reaches the game through the main-thread queue
+    }
+    Qarn::PlayerSecret Broke() {
+        Qarn::PlayerSecret record;
+        record.money = 0;
+        record.currentUnitCount = 10;
+        return record;
+    }
+};
+
+TEST_F(DeviceAdsTest, TapsOnTheGameWhileARewardedAdPlaysDoNothing) {
+    LoadOnDevice(Broke());
+    ArmyBattle::GameController& game = Game();
+    OpenRewardedAd(*game.buttonShowAdsBuyUnit);
+    Tap(*game.buttonFight);
+    Tap(*game.buttonReplayFight);
+    EXPECT_EQ(game.currentGameState, GameState::Init);
+    EXPECT_TRUE(game.strengthBar->isActive);
+    WatchToTheEnd();
+    EXPECT_EQ(game.listAlly.size(), 11u);  // the reward of a watched ad
+    EXPECT_FALSE(Shown(*game.buttonShowAdsBuyUnit));
+    Tap(*game.buttonFight);  // with the ad gone, taps reach the game again
+    EXPECT_EQ(game.currentGameState, GameState::PrepareToFight);
+}
+
+TEST_F(DeviceAdsTest, AFreeSoldierGrantedDuringTheFightIsNotGivenAndTheFightEnds) {
+    // A short ad, so that its reward comes while the armies fight.
+    Engine::Settings::Set("sdk.ads.rewarded_seconds", "2");
+    Engine::Settings::Set("sdk.ads.rewarded_close_after", "1");
+    LoadOnDevice(Broke());
+    ArmyBattle::GameController& game = Game();
+    OpenRewardedAd(*game.buttonShowAdsBuyUnit);
+    game.OnClickFight();  // the fight began while the ad played
+    WatchToTheEnd();
+    ASSERT_EQ(game.currentGameState, GameState::Fighting);
+    std::size_t soldiers = 0;
+    for (const ArmyBattle::CharacterMelee* unit : Engine::FindObjectsOfType<ArmyBattle::CharacterMelee>(true))
+        soldiers += unit->isEnemy ? 0 : 1;
+    EXPECT_EQ(soldiers, 10u);
+    EXPECT_FALSE(Shown(*game.buttonShowAdsBuyUnit));  // the ad counts as watched
+    ASSERT_TRUE(RunUntil([&] { return game.currentGameState == GameState::GameOver; }));
 }
 
 }  // namespace

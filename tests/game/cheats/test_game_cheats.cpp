@@ -4,6 +4,7 @@
 
 #include "devtools/CheatCode.h"
 #include "devtools/ModuleController.h"
+#include "game/ValueConfig.h"
 #include "services/ServicesController.h"
 #include "tests/game/GameSceneFixture.h"
 
@@ -64,13 +65,51 @@ TEST_F(GameCheatsTest, SetLevelTakesTheDisplayedLevel) {
 }
 
 TEST_F(GameCheatsTest, AddAllyUnitWithANegativeNumberShrinksTheArmyAndThePrice) {
-    Load();
-    int owned = Record().currentUnitCount;
+    Qarn::PlayerSecret record;
+    record.currentUnitCount = 15;
+    Load(record);
     int price = Game().CurrentPrice();
     Run("Add Ally Unit", "-3");
-    EXPECT_EQ(Record().currentUnitCount, owned - 3);
-    EXPECT_EQ(static_cast<int>(Game().listAlly.size()), owned - 3);
+    EXPECT_EQ(Record().currentUnitCount, 12);
+    EXPECT_EQ(Game().listAlly.size(), 12u);
     EXPECT_EQ(Game().CurrentPrice(), price - 3 * 40);
+}
+
+TEST_F(GameCheatsTest, AddAllyUnitKeepsTheArmyBetweenNoneAndTheLargestTheGameFields) {
+    Load();
+    Run("Add Ally Unit", "-100");
+    EXPECT_EQ(Record().currentUnitCount, 0);
+    EXPECT_TRUE(Game().listAlly.empty());
+    Run("Add Ally Unit", "2147483647");
+    EXPECT_EQ(Record().currentUnitCount, ArmyBattle::kMaxArmySize);
+    EXPECT_EQ(Game().listAlly.size(), static_cast<std::size_t>(ArmyBattle::kMaxArmySize));
+}
+
+TEST_F(GameCheatsTest, AddMoneyStopsAtTheLargestCoinCount) {
+    Load();
+    Run("Add Money", "2147483647");
+    Run("Add Money", "2147483647");
+    EXPECT_EQ(Record().money, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(Game().textCurrentMoney->text, "2147483647");
+}
+
+// The shipped tuning sets 6 enemies and 2 more a level: level 998 is the last with at most 2,000.
+TEST_F(GameCheatsTest, SetLevelRefusesLevelsWhoseEnemiesTheGameCannotFieldAndSaysWhy) {
+    Load();
+    Run("Set Level", "7");
+    auto& label = Panel().GetCheatCodeParam("Set Level")->inputParams.at(0)->label;
+    for (const char* typed : {"999", "5030", "2147483647", "0", "-2"}) {
+        const auto errors = Engine::Log::Count(Engine::LogType::Error);
+        Run("Set Level", typed);
+        EXPECT_EQ(Record().level, 6) << typed;
+        EXPECT_EQ(Game().textLevel->text, "Level 7") << typed;
+        EXPECT_EQ(label, "1 to 998") << typed;
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errors + 1) << typed;
+    }
+    Run("Set Level", "998");
+    EXPECT_EQ(Record().level, 997);
+    EXPECT_EQ(Game().listEnemy.size(), static_cast<std::size_t>(ArmyBattle::kMaxArmySize));
+    EXPECT_TRUE(label.empty());
 }
 
 TEST_F(GameCheatsTest, NumericFieldsRefuseTextThatIsNotTheirKindOfNumber) {
