@@ -419,6 +419,8 @@ TEST_F(DeviceGameTest, TheBottomBannerIsShownOnTheAdReadyEventOnly) {
 
     Qarn::EventController::RaiseEvent(Qarn::EventList::Service::INIT_AD_DONE);
     EXPECT_TRUE(RunUntil(BannerShown, 60));
+}
+
 TEST_F(GameFlowTest, TheFreeSoldierIsNoLongerOfferedOnceTheFightButtonIsPressed) {
     Qarn::PlayerSecret record;
     record.money = 0;
