@@ -116,7 +116,7 @@ TEST_F(TimeServerTest, GoodAnswerIsKeptInUtcAndLocalTime) {
     EXPECT_EQ(m_Module->GetTimeNow().Kind(), DateTimeKind::Utc);
     EXPECT_EQ(m_Module->GetTimeNowToLocal(), DateTime(1970, 1, 1, 5, 0, 0));
     EXPECT_EQ(m_Module->GetTimeNowToLocal().Kind(), DateTimeKind::Local);
-    EXPECT_TRUE(Logged("TimeServer:  0\n"));
+    EXPECT_TRUE(Logged("TimeServer:  0\\n")) << "the body's line feed is escaped";
     EXPECT_TRUE(Logged("Time Server now:01/01/1970 00:00:00"));
     EXPECT_TRUE(Logged("Time Server to Local now:01/01/1970 05:00:00"));
 
