@@ -1,6 +1,6 @@
-// The parameters of an analytics event reach every backend in the order they were set: the caller's
-// keys, then the counters the facade adds, in the development host (the logging mock) and on a device
-// (the social SDK's event file).
+// What the facade hands on: the parameters of an analytics event reach every backend in the order they
+// were set (the caller's keys, then the counters the facade adds), in the development host (the logging
+// mock) and on a device (the social SDK's event file); the banner height is logged in the shortest form.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,7 +14,7 @@ using namespace ServicesTest;
 
 namespace {
 
-class AnalyticsParameterOrderTest : public ::testing::Test {
+class FacadeOutputTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = FreshDataDir("analytics-order"); }
     void TearDown() override {
@@ -32,7 +32,7 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(AnalyticsParameterOrderTest, TheMockLogsTheCallersKeysThenTheCounters) {
+TEST_F(FacadeOutputTest, TheMockLogsTheCallersKeysThenTheCounters) {
     BeginRun(dir);
     Engine::HeadlessHost host;
     Scene scene = BuildScene(host);
@@ -46,7 +46,7 @@ TEST_F(AnalyticsParameterOrderTest, TheMockLogsTheCallersKeysThenTheCounters) {
     EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "count", "alpha", "Dx", "Dy"}));
 }
 
-TEST_F(AnalyticsParameterOrderTest, OnADeviceTheSocialSdkRecordsThemInTheSameOrder) {
+TEST_F(FacadeOutputTest, OnADeviceTheSocialSdkRecordsThemInTheSameOrder) {
     BeginRun(dir, Engine::Role::Device);
     Engine::HeadlessHost host;
     Scene scene = BuildScene(host);
@@ -70,6 +70,20 @@ TEST_F(AnalyticsParameterOrderTest, OnADeviceTheSocialSdkRecordsThemInTheSameOrd
     EXPECT_LT(at("alpha"), at("Dx")) << line;
     EXPECT_LT(at("Dx"), at("Dy")) << line;
     EXPECT_EQ(line.find("99"), std::string::npos) << "the running number replaces the caller's count";
+}
+
+TEST_F(FacadeOutputTest, TheBannerHeightIsLoggedInTheShortestForm) {
+    BeginRun(dir);
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    Engine::Log::ClearRing();
+    // The mock's banner is 50 dots at 160 dots per inch; the host's screen has 420.
+    EXPECT_FLOAT_EQ(scene.services->GetBannerHeight(0.5f), 131.25f / 0.5f);
+    std::vector<std::string> lines;
+    for (const Engine::LogEntry& entry : Engine::Log::Ring())
+        lines.push_back(entry.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"m_Ads.GetBannerHeight() : 131.25", "Canvas scale: 0.5"}));
 }
 
 }  // namespace
