@@ -119,15 +119,20 @@ TEST_F(HeadlessBotTest, FramesModeRunsAndQuits) {
     EXPECT_TRUE(host.HasQuit());
 }
 
-// On a device the ads are the simulated mediation SDK's: the banner comes up once the ad service is
-// ready, and the interstitial after Next covers the screen until the bot closes it.
-TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
+// A first run on a device: fresh records in an in-memory store, and a seeded generator.
+void StartDeviceRun() {
     Engine::Application::SetRole(Engine::Role::Device);
     Engine::Application::ResetQuit();
     Engine::PlayerPrefs::UseInMemory();
     Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
     Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
     Engine::Random::InitState(11);
+}
+
+// On a device the ads are the simulated mediation SDK's: the banner comes up once the ad service is
+// ready, and the interstitial after Next covers the screen until the bot closes it.
+TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
+    StartDeviceRun();
     Engine::HeadlessHost host;
     ArmyBattle::GameScene scene;
     ArmyBattle::GameSceneOptions options;
@@ -199,12 +204,7 @@ private:
 // A device run of the bot over two levels, with the quit `plan` sets. Returns its exit code; `printed`
 // gets what the bot printed.
 int RunDeviceBot(bool tripling, QuitPlan& plan, std::string& printed) {
-    Engine::Application::SetRole(Engine::Role::Device);
-    Engine::Application::ResetQuit();
-    Engine::PlayerPrefs::UseInMemory();
-    Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
-    Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
-    Engine::Random::InitState(11);
+    StartDeviceRun();
     Engine::HeadlessHost host;
     ArmyBattle::GameScene scene;
     ArmyBattle::GameSceneOptions options;
