@@ -50,21 +50,26 @@ void HeadlessBot::CloseFinishedAd() {
         {close.x + close.width * 0.5f, close.y + close.height * 0.5f}));
 }
 
+bool HeadlessBot::Quitting() const {
+    return m_Host.HasQuit() || Engine::Application::IsQuitRequested();
+}
+
+// The quit path frees the scene, so the quit is checked before each look at the game.
 bool HeadlessBot::WaitFor(const std::function<bool()>& condition) {
     for (int frame = 0; frame < maxFramesPerStep; ++frame) {
+        if (Quitting())
+            return false;
         if (condition())
             return true;
-        if (m_Host.HasQuit() || Engine::Application::IsQuitRequested())
-            return false;
         CloseFinishedAd();
         if (!m_Host.Frame())
             return false;
     }
-    return condition();
+    return !Quitting() && condition();
 }
 
 bool HeadlessBot::Tap(const Engine::Button& button) {
-    if (m_Host.HasQuit() || Engine::Application::IsQuitRequested())
+    if (Quitting())
         return false;
     m_Host.Tap(button.ScreenCenter());
     return !m_Host.HasQuit();
@@ -108,11 +113,14 @@ std::optional<BotLevelReport> HeadlessBot::PlayLevel() {
     if (takeRewardedTripling && Shown(*game.buttonShowAdsX3)) {
         if (!Tap(*game.buttonShowAdsX3))
             return std::nullopt;
-        // Granted, skipped or closed early: in every case the game goes on once no ad covers it.
+        // Granted, skipped or closed early: in every case the game goes on once no ad covers it. A stuck
+        // ad is caught by the next wait; a quit ends the level here.
         WaitFor([&] {
             return !Shown(*game.buttonShowAdsX3) ||
                    !m_Host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>();
         });
+        if (Quitting())
+            return std::nullopt;
     }
     report.purse = game.currentLevelMoney;
     if (!WaitFor([&] { return !m_Host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>(); }) ||
@@ -132,7 +140,7 @@ int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int level
     for (int played = 0; played < levels; ++played) {
         std::optional<BotLevelReport> report = bot.PlayLevel();
         if (!report) {
-            if (!Engine::Application::IsQuitRequested()) {
+            if (!host.HasQuit() && !Engine::Application::IsQuitRequested()) {
                 std::fprintf(out, "The bot got stuck on level %d.\n",
                              scene.gameController->playerSecret->level + 1);
                 exitCode = 1;

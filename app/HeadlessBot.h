@@ -58,7 +58,11 @@ public:
     int maxFramesPerStep = 60 * 300;
 
 private:
+    /// Whether the application quits (requested, or the host's quit path ran): the bot stops at once.
+    bool Quitting() const;
     bool Tap(const Engine::Button& button);
+    /// Runs frames until `condition` holds. False when the frame budget ran out or the application
+    /// quits; the game is not read once it does.
     bool WaitFor(const std::function<bool()>& condition);
     void CloseFinishedAd();
 

@@ -23,6 +23,7 @@
 
 namespace {
 
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) all leave through the quit path, which saves.
 void RequestQuit(int) {
     Engine::Application::Quit(0);
 }
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, RequestQuit);
     std::signal(SIGTERM, RequestQuit);
+    std::signal(SIGHUP, RequestQuit);
 
     int result = 0;
     if (options->headless) {

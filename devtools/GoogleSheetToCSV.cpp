@@ -4,62 +4,22 @@
 #include <cctype>
 #include <cstring>
 #include <exception>
+#include <span>
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/net/UrlEscape.h"
 #include "platform/net/WebRequest.h"
 
 namespace QarnModules {
 
 namespace {
 
-bool IsUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    result.reserve(text.size());
-    for (unsigned char c : text) {
-        if (IsUnreserved(c)) {
-            result += static_cast<char>(c);
-        } else {
-            result += '%';
-            result += kHex[c >> 4];
-            result += kHex[c & 15];
-        }
-    }
-    return result;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Query texts decode "+" as a space and "%XX" as that byte; a broken escape stays as it is.
 std::string QueryDecode(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            result += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            result += c;
-        }
-    }
-    return result;
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    return Engine::UrlUnescape(spaced);
 }
 
 // An absolute address starts with a scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
@@ -129,11 +89,11 @@ std::string GoogleSheetToCSV::ParseGoogleSheetUrl(std::string_view url) {
 std::string GoogleSheetToCSV::ParseGoogleSheetUrl(std::string_view docId,
                                                   std::optional<std::string_view> sheetId) {
     std::string address = Engine::Settings::GetString(kDocumentBaseSetting, kDefaultDocumentBase);
-    address += PercentEncode(docId);
+    address += Engine::UrlEscape(docId);
     address += "/export?format=csv";
     if (sheetId && !sheetId->empty()) {
         address += "&gid=";
-        address += PercentEncode(*sheetId);
+        address += Engine::UrlEscape(*sheetId);
     }
     return address;
 }
@@ -145,13 +105,26 @@ std::string GoogleSheetToCSV::TestDocumentUrl() {
 
 // ---- parsing --------------------------------------------------------------------------------------
 
-std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text) {
+namespace {
+
+// The line breaks of `text`, as SplitLines describes, but a carriage return at one of the offsets in
+// `keptReturns` (ascending) belongs to a cell: it neither ends a line nor pairs with a line feed.
+std::vector<std::string_view> SplitLinesKeeping(std::string_view text,
+                                                std::span<const std::size_t> keptReturns) {
     std::vector<std::string_view> lines;
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     auto find = [end](const char* from, char c) {
         const char* at = static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
         return at ? at : end;
+    };
+    auto kept = keptReturns.begin();
+    // Whether the carriage return at `at` is one of a cell's; the offsets are passed in order.
+    auto isKept = [&](const char* at) {
+        const auto offset = static_cast<std::size_t>(at - begin);
+        while (kept != keptReturns.end() && *kept < offset)
+            ++kept;
+        return kept != keptReturns.end() && *kept == offset;
     };
     // The next "\n" and "\r" are kept, so each byte is searched at most once for each.
     const char* start = begin;
@@ -161,10 +134,15 @@ std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text
         const char* cut = std::min(nextFeed, nextReturn);
         if (cut == end)
             break;
+        if (*cut == '\r' && isKept(cut)) {
+            nextReturn = find(cut + 1, '\r');
+            continue;
+        }
         lines.emplace_back(start, static_cast<std::size_t>(cut - start));
         // "\r\n" and "\n\r" are one break each; a lone "\r" or "\n" is one too.
         const char pair = *cut == '\r' ? '\n' : '\r';
-        start = cut + ((cut + 1 != end && cut[1] == pair) ? 2 : 1);
+        const bool paired = cut + 1 != end && cut[1] == pair && !(pair == '\r' && isKept(cut + 1));
+        start = cut + (paired ? 2 : 1);
         if (nextFeed < start)
             nextFeed = find(start, '\n');
         if (nextReturn < start)
@@ -172,6 +150,77 @@ std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text
     }
     lines.emplace_back(start, static_cast<std::size_t>(end - start));
     return lines;
+}
+
+bool EndsField(const char* at, const char* end) {
+    return at == end || *at == ',' || *at == '\n' || *at == '\r';
+}
+
+// CleanReturnInCsvTexts, noting in `keptReturns` (when given) the offsets in the result of the
+// carriage returns that were inside quotes.
+std::string CleanKeepingReturns(std::string_view text, std::vector<std::size_t>* keptReturns) {
+    // One pass does both steps: a doubled quote is read first as the apostrophe it becomes, and the
+    // quotes that remain flip the inside-quotes flag. Text without quotes is copied in whole runs.
+    std::string result;
+    result.reserve(text.size() + text.size() / 32);
+    const char* c = text.data();
+    const char* const begin = c;
+    const char* const end = c + text.size();
+    bool inside = false;
+    while (c != end) {
+        if (!inside) {
+            const char* quote =
+                static_cast<const char*>(std::memchr(c, '"', static_cast<std::size_t>(end - c)));
+            if (!quote) {
+                result.append(c, static_cast<std::size_t>(end - c));
+                break;
+            }
+            result.append(c, static_cast<std::size_t>(quote - c));
+            c = quote;
+            // A cell that is just "" is an empty cell, not an apostrophe.
+            if (c + 1 != end && c[1] == '"' && (c == begin || EndsField(c - 1, end)) &&
+                EndsField(c + 2, end)) {
+                c += 2;
+                continue;
+            }
+        } else {
+            const char* run = c;
+            while (c != end && *c != '"' && *c != '\n' && *c != ',' && *c != '\r')
+                ++c;
+            result.append(run, static_cast<std::size_t>(c - run));
+            if (c == end)
+                break;
+            if (*c == '\r') {
+                if (keptReturns)
+                    keptReturns->push_back(result.size());
+                result += '\r';
+                ++c;
+                continue;
+            }
+            if (*c != '"') {
+                result += *c == '\n' ? "<br>" : "<c>";
+                ++c;
+                continue;
+            }
+        }
+        // At a quote.
+        if (c + 1 != end && c[1] == '"') {
+            result += '\'';
+            c += 2;
+        } else {
+            inside = !inside;
+            ++c;
+        }
+    }
+    return result;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::vector<std::string_view> GoogleSheetToCSV::SplitLines(std::string_view text) {
+    return SplitLinesKeeping(text, {});
 }
 
 std::vector<std::string_view> GoogleSheetToCSV::SplitFields(std::string_view line) {
@@ -209,46 +258,7 @@ void GoogleSheetToCSV::SplitFieldsInto(std::string_view line, std::vector<std::s
 }
 
 std::string GoogleSheetToCSV::CleanReturnInCsvTexts(std::string_view text) {
-    // One pass does both steps: a doubled quote is read first as the apostrophe it becomes, and the
-    // quotes that remain flip the inside-quotes flag. Text without quotes is copied in whole runs.
-    std::string result;
-    result.reserve(text.size() + text.size() / 32);
-    const char* c = text.data();
-    const char* const end = c + text.size();
-    bool inside = false;
-    while (c != end) {
-        if (!inside) {
-            const char* quote =
-                static_cast<const char*>(std::memchr(c, '"', static_cast<std::size_t>(end - c)));
-            if (!quote) {
-                result.append(c, static_cast<std::size_t>(end - c));
-                break;
-            }
-            result.append(c, static_cast<std::size_t>(quote - c));
-            c = quote;
-        } else {
-            const char* run = c;
-            while (c != end && *c != '"' && *c != '\n' && *c != ',')
-                ++c;
-            result.append(run, static_cast<std::size_t>(c - run));
-            if (c == end)
-                break;
-            if (*c != '"') {
-                result += *c == '\n' ? "<br>" : "<c>";
-                ++c;
-                continue;
-            }
-        }
-        // At a quote.
-        if (c + 1 != end && c[1] == '"') {
-            result += '\'';
-            c += 2;
-        } else {
-            inside = !inside;
-            ++c;
-        }
-    }
-    return result;
+    return CleanKeepingReturns(text, nullptr);
 }
 
 std::string GoogleSheetToCSV::DecodeSpecialCharsFromCSV(std::string_view value) {
@@ -299,8 +309,11 @@ std::string GoogleSheetToCSV::DecodeSpecialCharsFromCSV(std::string_view value) 
 }
 
 GoogleSheetToCSV::Table GoogleSheetToCSV::ParseCSV(std::string_view text, bool skipFirstLine) {
-    const std::string cleaned = CleanReturnInCsvTexts(text);
-    const std::vector<std::string_view> lines = SplitLines(cleaned);
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    std::vector<std::size_t> keptReturns;
+    const std::string cleaned = CleanKeepingReturns(text, &keptReturns);
+    const std::vector<std::string_view> lines = SplitLinesKeeping(cleaned, keptReturns);
     const std::size_t columns = SplitFields(lines.front()).size();
     Table table;
     table.reserve(lines.size());
@@ -322,12 +335,22 @@ GoogleSheetToCSV::Table GoogleSheetToCSV::ParseCSV(std::string_view text, bool s
 
 void GoogleSheetToCSV::DownLoadCsv(std::string_view url, bool skipFirstLine, CompleteCallback onComplete,
                                    ErrorCallback onError) {
+    if (GetDocId(url).empty()) {
+        if (onError)
+            onError(std::string(kNoDocumentError) + ": " + std::string(url));
+        return;
+    }
     StartTask(
         DownloadCsvTask(ParseGoogleSheetUrl(url), skipFirstLine, std::move(onComplete), std::move(onError)));
 }
 
 void GoogleSheetToCSV::DownLoadCsv(std::string_view docId, std::optional<std::string_view> sheetId,
                                    bool skipFirstLine, CompleteCallback onComplete, ErrorCallback onError) {
+    if (docId.empty()) {
+        if (onError)
+            onError(std::string(kNoDocumentError));
+        return;
+    }
     StartTask(DownloadCsvTask(ParseGoogleSheetUrl(docId, sheetId), skipFirstLine, std::move(onComplete),
                               std::move(onError)));
 }

@@ -58,10 +58,13 @@ public:
     static std::string TestDocumentUrl();
 
     // ---- parsing --------------------------------------------------------------------------------
-    /// Rows of cells; every row is cut to the first line's field count. Never fails on any text.
+    /// Rows of cells; every row is cut to the first line's field count. A UTF-8 byte-order mark at the
+    /// start is dropped, and a carriage return inside quotes stays in its cell (alone or before a line
+    /// feed) instead of ending the line. Never fails on any text.
     static Table ParseCSV(std::string_view text, bool skipFirstLine);
-    /// Turns doubled quotes into apostrophes, then drops quotes and writes the line feeds and commas
-    /// that were inside them as "<br>" and "<c>".
+    /// Turns doubled quotes into apostrophes (except a cell that is just "", which becomes empty), then
+    /// drops quotes and writes the line feeds and commas that were inside them as "<br>" and "<c>";
+    /// carriage returns inside them are copied as they are.
     static std::string CleanReturnInCsvTexts(std::string_view text);
     /// Trims quotes at both ends, drops backslashes, turns "<br>" into a line feed and "<c>" into ",".
     static std::string DecodeSpecialCharsFromCSV(std::string_view value);
@@ -73,6 +76,9 @@ public:
     static void SplitFieldsInto(std::string_view line, std::vector<std::string_view>& fields);
 
     // ---- download -------------------------------------------------------------------------------
+    /// What onError receives, at once and with no request made, when there is no document id (for a
+    /// document address followed by ": " and the address).
+    static constexpr std::string_view kNoDocumentError = "The sheet address names no document";
     /// Downloads and parses the sheet a document address names. Either callback may be none.
     void DownLoadCsv(std::string_view url, bool skipFirstLine, CompleteCallback onComplete,
                      ErrorCallback onError);

@@ -2,21 +2,19 @@
 
 #include "devtools/CheatCode.h"
 #include "devtools/GoogleSheetToCSV.h"
+#include "frame/DeveloperLog.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/World.h"
-#include "platform/data/PlayerPrefs.h"
 
 namespace QarnModules {
 
 void ModuleController::StoreLogEnabled(bool enabled) {
-    Engine::PlayerPrefs::SetInt(LOG_ENABLED_KEY, enabled ? 1 : 0);
-    Engine::PlayerPrefs::Save();
+    Qarn::DeveloperLog::StoreSwitch(enabled);
 }
 
 bool ModuleController::IsLogEnabledStored() {
-    return Engine::PlayerPrefs::GetInt(LOG_ENABLED_KEY, 0) == 1;
+    return Qarn::DeveloperLog::IsSwitchOn();
 }
 
 void ModuleController::Awake() {
@@ -30,8 +28,7 @@ void ModuleController::Awake() {
     googleSheetToCsv = GetGameObject().GetComponentInChildren<GoogleSheetToCSV>(true);
 
     Engine::Application::SetTargetFrameRate(60);
-    bool everything = IsLogEnabledStored() || Engine::Application::IsDevelopmentHost();
-    Engine::Log::SetFilter(everything ? Engine::LogType::Log : Engine::LogType::Warning);
+    Qarn::DeveloperLog::ApplyStartupFilter();
 }
 
 }  // namespace QarnModules

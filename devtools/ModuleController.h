@@ -1,12 +1,13 @@
 #pragma once
 // The holder of the developer modules: one scene object that survives scene loads and publishes the
 // cheat panel and the sheet downloader found under it. When created it also sets the frame rate to 60
-// and the log filter: everything when the developer log switch (LOG_ENABLED_KEY in the preference
-// store) is 1 or in the development host, else warnings and errors only. A second holder destroys
-// itself, with everything under it, as soon as it is created.
+// and the start-up log filter (frame/DeveloperLog.h): everything when the developer log switch
+// (LOG_ENABLED_KEY in the preference store) is 1 or in the development host, else warnings and errors
+// only. A second holder destroys itself, with everything under it, as soon as it is created.
 
 #include <string_view>
 
+#include "frame/DeveloperLog.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 
@@ -18,7 +19,7 @@ class GoogleSheetToCSV;
 class ModuleController : public Engine::Component {
 public:
     /// Key of the developer log switch in the engine's preference store (an integer, 1 or 0).
-    static constexpr std::string_view LOG_ENABLED_KEY = "Developer.LogEnabled";
+    static constexpr std::string_view LOG_ENABLED_KEY = Qarn::DeveloperLog::SWITCH_KEY;
 
     /// The one live holder; none before the first is created and after it is destroyed.
     static inline Engine::Ref<ModuleController> instance;

@@ -1,9 +1,12 @@
 #include "devtools/ZipUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 
@@ -40,14 +43,6 @@ public:
 private:
     zip_file_t* m_File;
 };
-
-// Entry names go into log lines; control characters would break the one-line rule.
-std::string Printable(std::string_view name) {
-    std::string result;
-    for (unsigned char c : name)
-        result += std::iscntrl(c) ? '?' : static_cast<char>(c);
-    return result;
-}
 
 bool IsInside(const fs::path& base, const fs::path& candidate) {
     auto b = base.begin();
@@ -152,6 +147,118 @@ fs::path ZipUtils::OutputPath(const fs::path& targetDirectory, std::string_view 
     return joined;
 }
 
+namespace {
+
+// What one extraction call changed on disk, so that a failure can put it back: the folders it made,
+// the files it wrote, and the files those replaced (moved aside until the call succeeds).
+class ExtractionJournal {
+public:
+    ExtractionJournal() = default;
+    ExtractionJournal(const ExtractionJournal&) = delete;
+    ExtractionJournal& operator=(const ExtractionJournal&) = delete;
+
+    /// Undoes everything unless Commit ran: written files go, replaced ones come back, made folders
+    /// that are empty again go. Errors on the way are ignored; this runs while a failure propagates.
+    ~ExtractionJournal() {
+        std::error_code ignored;
+        if (m_Committed) {
+            for (const Written& file : m_Files)
+                if (!file.replaced.empty())
+                    fs::remove(file.replaced, ignored);
+            return;
+        }
+        for (auto file = m_Files.rbegin(); file != m_Files.rend(); ++file) {
+            fs::remove(file->path, ignored);
+            if (!file->replaced.empty())
+                fs::rename(file->replaced, file->path, ignored);
+        }
+        for (auto folder = m_Folders.rbegin(); folder != m_Folders.rend(); ++folder)
+            fs::remove(*folder, ignored);  // only when empty
+    }
+
+    void Commit() { m_Committed = true; }
+
+    /// Makes the folders of `target` named by `relative`, one step at a time. False, with nothing
+    /// made, when a step is a link (even one that leads back inside): the folder is not followed.
+    bool MakeFolders(const fs::path& target, const fs::path& relative) {
+        fs::path at = target;
+        for (const fs::path& step : relative) {
+            at /= step;
+            const fs::file_status status = fs::symlink_status(at);
+            if (fs::is_symlink(status))
+                return false;
+            if (fs::exists(status)) {
+                if (!fs::is_directory(status))
+                    throw std::runtime_error("Zip: cannot create the folder " + at.string() +
+                                             ": a file is in the way");
+                continue;
+            }
+            fs::create_directory(at);
+            m_Folders.push_back(at);
+        }
+        return true;
+    }
+
+    /// Makes `folder` with its missing parents, noting each one made.
+    void MakeFoldersOf(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        for (fs::path at = fs::absolute(folder).lexically_normal(); !at.empty() && !fs::exists(at);
+             at = at.parent_path())
+            missing.push_back(at);
+        fs::create_directories(folder);
+        m_Folders.insert(m_Folders.end(), missing.rbegin(), missing.rend());
+    }
+
+    /// Moves `written` (a finished temporary file) to `path`, keeping whatever was there aside.
+    void Place(const fs::path& written, const fs::path& path) {
+        Written file{path, {}};
+        if (fs::exists(fs::symlink_status(path))) {
+            file.replaced = TemporaryName(path.parent_path());
+            fs::rename(path, file.replaced);
+        }
+        m_Files.push_back(file);
+        fs::rename(written, path);
+    }
+
+    /// A fresh file name in `folder`, created empty (so that it stays unique) with the permissions a
+    /// new file gets.
+    static fs::path TemporaryName(const fs::path& folder) {
+        static std::uint64_t counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path name = folder / (".zip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                return name;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        throw std::runtime_error("Zip: cannot create a file in " + folder.string());
+    }
+
+private:
+    struct Written {
+        fs::path path;
+        fs::path replaced;  // where the file it replaced waits; empty when there was none
+    };
+    std::vector<fs::path> m_Folders;
+    std::vector<Written> m_Files;
+    bool m_Committed = false;
+};
+
+// Removes a temporary file unless it was placed.
+struct TemporaryFile {
+    fs::path path;
+    ~TemporaryFile() {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove(path, ignored);
+    }
+};
+
+}  // namespace
+
 void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const fs::path& targetDirectory,
                               std::int32_t bufferSize) {
     if (bufferSize <= 0)
@@ -159,7 +266,8 @@ void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const f
     const std::int64_t maxEntries = Engine::Settings::GetInt(kMaxEntriesSetting, kDefaultMaxEntries);
     const std::int64_t maxTotalBytes = Engine::Settings::GetInt(kMaxTotalBytesSetting, kDefaultMaxTotalBytes);
 
-    fs::create_directories(targetDirectory);
+    ExtractionJournal journal;
+    journal.MakeFoldersOf(targetDirectory);
     const fs::path realTarget = fs::canonical(targetDirectory);
 
     GetZipFileFromByteArray(zipFileData, [&](ZipArchive& archive) {
@@ -182,53 +290,51 @@ void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const f
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferSize));
         std::int64_t written = 0;
         for (const ZipEntry& entry : entries) {
-            fs::path output = OutputPath(realTarget, entry.name);
+            // The name passes the containment check before anything is made for it.
+            const fs::path output = OutputPath(realTarget, entry.name);
             if (output.empty()) {
-                Engine::Log::Warning("Zip: skipped an entry outside the target directory: " +
-                                     Printable(entry.name));
+                Engine::Log::Warning("Zip: skipped an entry outside the target directory: " + entry.name);
                 continue;
             }
             if (entry.isSymbolicLink) {
-                Engine::Log::Warning("Zip: skipped a symbolic link entry: " + Printable(entry.name));
+                Engine::Log::Warning("Zip: skipped a symbolic link entry: " + entry.name);
                 continue;
             }
-            if (entry.isDirectory) {
-                fs::create_directories(output);
+            const fs::path relative = output.lexically_relative(realTarget);
+            if (!journal.MakeFolders(realTarget, entry.isDirectory ? relative : relative.parent_path())) {
+                Engine::Log::Warning("Zip: skipped an entry whose folder is a link: " + entry.name);
                 continue;
             }
-            fs::create_directories(output.parent_path());
-            // A directory already on disk may be a link leading elsewhere; resolve before writing.
-            if (!IsInside(realTarget, fs::canonical(output.parent_path()))) {
-                Engine::Log::Warning(
-                    "Zip: skipped an entry whose folder leads outside the target directory: " +
-                    Printable(entry.name));
+            if (entry.isDirectory)
                 continue;
-            }
-            // Replace a link at the output path rather than writing through it.
-            if (fs::is_symlink(fs::symlink_status(output)))
-                fs::remove(output);
 
-            std::ofstream file(output, std::ios::binary | std::ios::trunc);
-            if (!file)
-                throw std::runtime_error("Zip: cannot create " + output.string());
-            if (entry.size <= 0)
-                continue;
-            std::unique_ptr<IInputStream> input = archive.OpenEntry(entry.index);
-            while (std::size_t read = input->Read(buffer.data(), buffer.size())) {
-                if (written + static_cast<std::int64_t>(read) > maxTotalBytes) {
-                    file.close();
-                    fs::remove(output);
-                    throw std::runtime_error("Zip: the archive unpacks to more than " +
-                                             std::to_string(maxTotalBytes) + " bytes");
-                }
-                file.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(read));
-                file.flush();
+            // Written beside its place and moved there whole, which also replaces a link at the
+            // output path instead of writing through it.
+            TemporaryFile part{ExtractionJournal::TemporaryName(output.parent_path())};
+            {
+                std::ofstream file(part.path, std::ios::binary | std::ios::trunc);
                 if (!file)
-                    throw std::runtime_error("Zip: cannot write " + output.string());
-                written += static_cast<std::int64_t>(read);
+                    throw std::runtime_error("Zip: cannot create " + output.string());
+                if (entry.size > 0) {
+                    std::unique_ptr<IInputStream> input = archive.OpenEntry(entry.index);
+                    while (std::size_t read = input->Read(buffer.data(), buffer.size())) {
+                        if (written + static_cast<std::int64_t>(read) > maxTotalBytes)
+                            throw std::runtime_error("Zip: the archive unpacks to more than " +
+                                                     std::to_string(maxTotalBytes) + " bytes");
+                        file.write(reinterpret_cast<const char*>(buffer.data()),
+                                   static_cast<std::streamsize>(read));
+                        file.flush();
+                        if (!file)
+                            throw std::runtime_error("Zip: cannot write " + output.string());
+                        written += static_cast<std::int64_t>(read);
+                    }
+                }
             }
+            journal.Place(part.path, output);
+            part.path.clear();
         }
     });
+    journal.Commit();
 }
 
 }  // namespace QarnModules

@@ -2,11 +2,16 @@
 // Zip archives held in memory, read with libzip, and extraction into a directory.
 //
 // Extraction never writes outside the target directory: an entry whose name is absolute, carries a
-// drive letter or a backslash, or climbs out with ".." steps is skipped, and so is a symbolic-link
-// entry (none is ever created). Two settings cap what one archive may write: "zip.max_entries" (10000
-// entries) and "zip.max_total_bytes" (256 MiB uncompressed); an archive over either ends with an error
-// before more than the cap reaches the disk. Failures are thrown (std::runtime_error) after every file
-// and stream is released; entries written before the failure stay.
+// drive letter or a backslash, or climbs out with ".." steps is skipped before any folder is made for
+// it, and so is a symbolic-link entry (none is ever created) and an entry whose folder is a link that
+// already exists in the target (no link on disk is followed, wherever it leads). Two settings cap what
+// one archive may write: "zip.max_entries" (10000 entries) and "zip.max_total_bytes" (256 MiB
+// uncompressed); an archive over either ends with an error before more than the cap reaches the disk.
+//
+// An extraction succeeds whole or leaves the disk as it found it: a failure is thrown
+// (std::runtime_error) after the call has removed every file and folder it wrote and put back every
+// file it replaced (each file is written beside its place and moved there once complete, and a file it
+// replaces waits aside until the call ends).
 
 #include <cstdint>
 #include <filesystem>

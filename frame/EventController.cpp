@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "frame/Controllers.h"
+#include "frame/DeveloperLog.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
@@ -122,8 +123,7 @@ void EventController::Awake() {
     LocateGroups();
     GatherReceivers();
 
-    Engine::Log::SetFilter(Engine::Application::IsDevelopmentHost() ? Engine::LogType::Log
-                                                                    : Engine::LogType::Warning);
+    DeveloperLog::ApplyStartupFilter();
     Engine::Application::SetTargetFrameRate(60);
 
     Dispatch(m_AwakeEvents, [](IEventAwake& member) { member.BehaviourAwake(); });

@@ -3,9 +3,10 @@
 //
 // When the bus wakes it checks that it is the only new bus of the scene, finds the controllers two
 // levels below itself and below the adopted StaticObjectsContainer, registers them, and gathers the
-// receivers of each life-cycle interface once. From then on it forwards the engine's start, update,
-// fixed step, pause and quit to them and delivers named events to every active listener, static
-// container first, in gather order.
+// receivers of each life-cycle interface once; it also sets the frame rate to 60 and the start-up log
+// filter, which honours the developer log switch (DeveloperLog.h). From then on it forwards the engine's
+// start, update, fixed step, pause and quit to them and delivers named events to every active listener,
+// static container first, in gather order.
 //
 // Dispatch rules that callers can rely on:
 //   - the receivers are gathered once per wake: a controller placed or activated later is not called

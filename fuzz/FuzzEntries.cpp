@@ -72,11 +72,16 @@ void Csv(Input input) {
     const auto lines = Sheet::SplitLines(cleaned);
     if (lines.empty())
         Fail("csv", "no line at all");
-    const std::size_t columns = Sheet::SplitFields(lines.front()).size();
+    // Every line break makes a row, except a carriage return inside quotes, which stays in its cell
+    // (and may widen the first line beyond what the plain split sees: its first row tells then).
+    const bool returns = text.find('\r') != std::string_view::npos;
+    const std::size_t columns =
+        returns ? Sheet::ParseCSV(text, false).front().size() : Sheet::SplitFields(lines.front()).size();
     for (bool skip : {false, true}) {
         const Sheet::Table table = Sheet::ParseCSV(text, skip);
-        if (table.size() != lines.size() - (skip ? 1 : 0))
-            Fail("csv", "one row per line expected");
+        const std::size_t breaks = lines.size() - (skip ? 1 : 0);
+        if (returns ? table.size() > breaks : table.size() != breaks)
+            Fail("csv", "one row per line break outside quotes expected");
         for (const auto& row : table)
             if (row.empty() || row.size() > columns)
                 Fail("csv", "a row with no cell or more cells than the first line");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -69,6 +70,16 @@ void DailyMissionModule::SetConfig(const std::vector<DailyMissionConfig>& config
         return;
     }
     m_MissionData = std::move(stored);
+    bool logged = false;
+    for (auto& [key, mission] : m_MissionData)
+        if (mission.Value < 0 || mission.Value > MAX_PROGRESS) {
+            if (!logged)
+                Engine::Log::Warning(
+                    fmt::format("Daily missions: stored progress out of range, counted as none: {} = {}", key,
+                                mission.Value));
+            logged = true;
+            mission.Value = 0;
+        }
     // A mission added to the configuration since the progress was stored starts at zero rather than
     // failing every call until the next reset.
     for (const auto& [key, config] : m_Configs)
@@ -141,21 +152,28 @@ const DailyMissionConfig& DailyMissionModule::Config(std::string_view keyName) c
 
 // ---- progress --------------------------------------------------------------------------------------
 
+namespace {
+std::int32_t ClampProgress(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, DailyMissionModule::MAX_PROGRESS));
+}
+}  // namespace
+
 void DailyMissionModule::AddValue(std::string_view keyName, std::int32_t value) {
     CheckNewDay();
-    Mission(keyName).Value += value;
+    MissionData& mission = Mission(keyName);
+    mission.Value = ClampProgress(std::int64_t{mission.Value} + value);
 }
 
 void DailyMissionModule::SetValue(std::string_view keyName, std::int32_t value) {
     CheckNewDay();
-    Mission(keyName).Value = value;
+    Mission(keyName).Value = ClampProgress(value);
 }
 
 void DailyMissionModule::SetValueIfHigher(std::string_view keyName, std::int32_t value) {
     CheckNewDay();
     MissionData& mission = Mission(keyName);
     if (mission.Value < value)
-        mission.Value = value;
+        mission.Value = ClampProgress(value);
 }
 
 std::int32_t DailyMissionModule::GetValue(std::string_view keyName) {

@@ -1,5 +1,9 @@
 #include "services/RetentionModule.h"
 
+#include <fmt/format.h>
+
+#include <limits>
+
 #include "persistence/IDataService.h"
 #include "platform/core/Log.h"
 #include "platform/datetime/IntegerText.h"
@@ -24,6 +28,19 @@ std::optional<Engine::DateTime> RetentionModule::ReadTicks(const char* key) {
     return std::nullopt;
 }
 
+std::int32_t RetentionModule::ReadCounter(const char* key) {
+    const std::int32_t value = m_Data.GetInt(key, 1);
+    // Counting starts at 1 and grows by one a day, so zero, a negative count or one at the top of the
+    // range (where the next day could not be added) was never written by this module.
+    if (value >= 1 && value < std::numeric_limits<std::int32_t>::max())
+        return value;
+    if (!m_LoggedBadCounter) {
+        Engine::Log::Warning(fmt::format("Retention stored counter is out of range: {} = {}", key, value));
+        m_LoggedBadCounter = true;
+    }
+    return 1;
+}
+
 void RetentionModule::UpdateTimeNow() {
     const Engine::DateTime now = m_Time.GetTimeNowToLocal();
     const std::string nowText = std::to_string(now.Ticks());
@@ -39,10 +56,10 @@ void RetentionModule::UpdateTimeNow() {
     m_FirstTime = first.value_or(now);
     m_LastTime = last.value_or(now);
 
-    m_CountDate = m_Data.GetInt(COUNT_DATE_KEY, 1);
-    m_CountDay = m_Data.GetInt(COUNT_DAY_KEY, 1);
+    m_CountDate = ReadCounter(COUNT_DATE_KEY);
+    m_CountDay = ReadCounter(COUNT_DAY_KEY);
     if (m_LastTime.Date() != now.Date())
-        ++m_CountDate;
+        ++m_CountDate;  // below the top of the range, as read
     m_Data.SetString(LAST_TIME_KEY, nowText);
 
     const std::int64_t days = (now - m_FirstTime).Days();

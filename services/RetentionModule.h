@@ -4,7 +4,8 @@
 //
 // Stored through the data service: "Retention.FirstTime" and "Retention.LastTime" as local-time tick
 // counts in decimal text, "Retention.CountDate" and "Retention.CountDay" as integers. A tick text that
-// does not read as a moment is treated as absent (logged once per run). Nothing here saves the store.
+// does not read as a moment, and a stored counter below 1 or at the top of its range, are treated as
+// absent (each kind logged once per run). Nothing here saves the store.
 
 #include <cstdint>
 #include <optional>
@@ -41,12 +42,15 @@ public:
 private:
     /// The moment stored under `key`, or none when the key is absent or its text is not a tick count.
     std::optional<Engine::DateTime> ReadTicks(const char* key);
+    /// The counter stored under `key`: 1 when absent or out of range.
+    std::int32_t ReadCounter(const char* key);
 
     IDataService& m_Data;
     ITimeServer& m_Time;
     Engine::DateTime m_FirstTime;
     Engine::DateTime m_LastTime;
     bool m_LoggedBadTicks = false;
+    bool m_LoggedBadCounter = false;
 };
 
 }  // namespace Qarn

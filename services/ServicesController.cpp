@@ -16,6 +16,7 @@
 #include "platform/core/MainThreadDispatcher.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
+#include "platform/data/Culture.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "services/AnalyticABTestModule.h"
 #include "services/RetentionModule.h"
@@ -166,8 +167,9 @@ bool ServicesController::IsRewardLoaded() {
 
 float ServicesController::GetBannerHeight(float canvasScaleY) {
     float bannerHeight = m_Ads->GetBannerHeight();
-    Engine::Log::Info("m_Ads.GetBannerHeight() : " + std::to_string(bannerHeight));
-    Engine::Log::Info("Canvas scale: " + std::to_string(canvasScaleY));
+    const Engine::Culture& culture = Engine::Culture::Current();
+    Engine::Log::Info("m_Ads.GetBannerHeight() : " + culture.FormatFloat(bannerHeight));
+    Engine::Log::Info("Canvas scale: " + culture.FormatFloat(canvasScaleY));
     float scale = canvasScaleY != 0 ? canvasScaleY : 1.0f;
     return Engine::Screen::SafeArea().y + bannerHeight / scale;
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The engine's logger: one line per message to standard error, to an in-memory ring that a log viewer
 // reads, and to a file in the data directory once one is opened. Process-wide, main thread or not.
+//
+// Messages often carry outside text (web answers, stored values), so no message can break its line or
+// drive a terminal: control characters are written escaped, in the ring too ("\n", "\r", "\t",
+// "\x1b" for the other C0 characters and DEL, "\u0085" for the C1 characters of UTF-8).
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -16,6 +20,9 @@ enum class LogType : int { Error = 0, Assert = 1, Warning = 2, Log = 3, Exceptio
 
 /// Printable name of a type ("Error", "Assert", "Warning", "Log", "Exception").
 const char* LogTypeName(LogType type);
+
+/// `text` with its control characters escaped as the log writes them (see above).
+std::string EscapeControlCharacters(std::string_view text);
 
 struct LogEntry {
     LogType type = LogType::Log;
@@ -43,8 +50,9 @@ public:
     /// Standard error is on by default; tests and benchmarks turn it off to keep their output short.
     static void SetConsoleEnabled(bool enabled);
 
-    /// The most recent passing messages, oldest first, at most RingCapacity() of them.
-    static const std::deque<LogEntry>& Ring();
+    /// A copy of the most recent passing messages, oldest first, at most RingCapacity() of them (taken
+    /// under the logger's lock, so other threads may log meanwhile).
+    static std::vector<LogEntry> Ring();
     static std::size_t RingCapacity() { return 512; }
     static void ClearRing();
     /// Counts of passing messages by type since start-up (for soak checks and tests).

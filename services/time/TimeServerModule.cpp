@@ -97,8 +97,10 @@ bool TimeServerModule::ReadAnswer(const std::string& body) {
         Engine::Log::Warning("Time server answer out of range: " + body);
         return false;
     }
+    // The answer is kept as it came; local time is derived from it and never converted back, which
+    // would move a repeated hour of a clock change, or a moment the local range cannot hold.
+    m_Now = *utc;
     m_NowToLocal = utc->ToLocalTime();
-    m_Now = m_NowToLocal.ToUniversalTime();
     Engine::Log::Info("Time Server now:" + m_Now.ToString());
     Engine::Log::Info("Time Server to Local now:" + m_NowToLocal.ToString());
     m_IsHaveServerResult = true;

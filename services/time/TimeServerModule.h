@@ -49,7 +49,8 @@ public:
 private:
     Engine::Task IERequestTime(std::function<void(bool)> callback);
     Engine::Task IERequestTimeAuto(std::function<void(bool)> callback);
-    /// Reads the endpoint's answer into m_Now and m_NowToLocal; false when it is not a moment in range.
+    /// Reads the endpoint's answer: m_Now is the UTC moment it names, m_NowToLocal that moment in local
+    /// time (clamped to the range near its ends). False when it is not a moment in range.
     bool ReadAnswer(const std::string& body);
     void RaiseCallbacks(const std::function<void(bool)>& callback, bool result) const;
     bool IsRequesting() const { return m_RequestTask.IsRunning(); }

@@ -3,8 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/HeadlessBot.h"
@@ -116,15 +120,20 @@ TEST_F(HeadlessBotTest, FramesModeRunsAndQuits) {
     EXPECT_TRUE(host.HasQuit());
 }
 
-// On a device the ads are the simulated mediation SDK's: the banner comes up once the ad service is
-// ready, and the interstitial after Next covers the screen until the bot closes it.
-TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
+// A first run on a device: fresh records in an in-memory store, and a seeded generator.
+void StartDeviceRun() {
     Engine::Application::SetRole(Engine::Role::Device);
     Engine::Application::ResetQuit();
     Engine::PlayerPrefs::UseInMemory();
     Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
     Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
     Engine::Random::InitState(11);
+}
+
+// On a device the ads are the simulated mediation SDK's: the banner comes up once the ad service is
+// ready, and the interstitial after Next covers the screen until the bot closes it.
+TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
+    StartDeviceRun();
     Engine::HeadlessHost host;
     ArmyBattle::GameScene scene;
     ArmyBattle::GameSceneOptions options;
@@ -149,6 +158,140 @@ TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
     // The first Next of a run showed an interstitial; the bot closed it and played the next level.
     EXPECT_GE(Engine::PlayerPrefs::GetInt(Qarn::EventCountModule::GetSaveKey("show_full_ad"), 0), 1);
     host.Quit();
+}
+
+// What the bot waits for on this frame: the game state and any full-screen ad shown ("3 rewarded ad").
+std::string WaitOf(const ArmyBattle::GameScene& scene) {
+    std::string wait = std::to_string(static_cast<int>(scene.gameController->currentGameState));
+    auto* overlay = Engine::FindObjectOfType<Engine::FullScreenAdOverlay>();
+    if (overlay && !overlay->IsClosed())
+        wait +=
+            overlay->State().kind == Engine::FullScreenAdKind::Rewarded ? " rewarded ad" : " interstitial";
+    return wait;
+}
+
+// Where a run raises its quit, and what it counted: the length of each stretch of frames spent in one
+// wait, by wait, in order.
+struct QuitPlan {
+    std::string quitIn;  // none: the run is only counted
+    int quitAt = 0;      // in the first stretch of that wait
+    std::map<std::string, std::vector<int>> stretches;
+    bool raised = false;
+};
+
+// Raises the application's quit, as the signal handler does, in the Update of frame `quitAt` (from 0)
+// of the first stretch of wait `quitIn`, and counts the stretches of every wait.
+class QuitDuringWait final : public Engine::Component {
+public:
+    const ArmyBattle::GameScene* scene = nullptr;
+    QuitPlan* plan = nullptr;
+
+    void Update() override {
+        const std::string wait = WaitOf(*scene);
+        std::vector<int>& stretches = plan->stretches[wait];
+        if (wait != m_Last)
+            stretches.push_back(0);
+        m_Last = wait;
+        const int at = stretches.back()++;
+        if (wait == plan->quitIn && stretches.size() == 1 && at == plan->quitAt && !plan->raised) {
+            plan->raised = true;
+            Engine::Application::Quit(0);
+        }
+    }
+
+private:
+    std::string m_Last;
+};
+
+// A device run of the bot over two levels, with the quit `plan` sets. Returns its exit code; `printed`
+// gets what the bot printed.
+int RunDeviceBot(bool tripling, QuitPlan& plan, std::string& printed) {
+    StartDeviceRun();
+    Engine::HeadlessHost host;
+    ArmyBattle::GameScene scene;
+    ArmyBattle::GameSceneOptions options;
+    options.configDir = ARMYBATTLE_ASSETS_DIR;
+    host.LoadScene([&] {
+        scene = ArmyBattle::BuildGameScene(options);
+        auto& quit = Engine::CreateObject("QuitDuringWait").AddComponent<QuitDuringWait>();
+        quit.scene = &scene;
+        quit.plan = &plan;
+    });
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    const int exitCode = ArmyBattle::RunHeadlessBot(host, scene, 2, out, tripling);
+    std::fclose(out);
+    printed.assign(buffer, size);
+    std::free(buffer);
+    EXPECT_TRUE(host.HasQuit());
+    return exitCode;
+}
+
+// A quit (SIGTERM, SIGINT, SIGHUP) may arrive during any wait of the bot: for the set-up, while it
+// buys and lets the meter sweep, for the fight to start and to end, for the rewarded tripling and for
+// the interstitial to close. In each the bot stops at once without touching the game that the quit
+// path has freed (the sanitizer build catches a stray read), and a quit is not a stuck level.
+TEST_F(HeadlessBotTest, AQuitDuringAnyWaitEndsTheBot) {
+    // With the tripling the bot waits for the rewarded ad; without it, Next brings an interstitial.
+    for (const bool tripling : {true, false}) {
+        SCOPED_TRACE(tripling ? "watching the tripling" : "without the tripling");
+        // One run without a quit counts the frames of every wait.
+        QuitPlan probe;
+        std::string printed;
+        ASSERT_EQ(RunDeviceBot(tripling, probe, printed), 0);
+        for (const char* wait : {"0", "1", "2", "3", tripling ? "3 rewarded ad" : "0 interstitial"})
+            ASSERT_TRUE(probe.stretches.contains(wait)) << "no frame in wait " << wait;
+
+        // The first stretch of each wait is interrupted on its first, second and middle frame, and the
+        // set-up before the first fight on each of its frames (buying taps, the meter's sweep).
+        for (const auto& [wait, stretches] : probe.stretches) {
+            const int length = stretches.front();
+            std::set<int> quitAts{0, std::min(1, length - 1), length / 2};
+            if (wait == "0")
+                for (int at = 2; at < length; ++at)
+                    quitAts.insert(at);
+            for (int at : quitAts) {
+                SCOPED_TRACE("quit on frame " + std::to_string(at) + " of wait " + wait);
+                QuitPlan quit{.quitIn = wait, .quitAt = at};
+                EXPECT_EQ(RunDeviceBot(tripling, quit, printed), 0);
+                EXPECT_TRUE(quit.raised);
+                EXPECT_EQ(printed.find("stuck"), std::string::npos) << printed;
+            }
+        }
+    }
+}
+
+TEST(GameTuningTest, AMissingOrBrokenMemberNamesTheFileAndTheMember) {
+    const std::string good = R"({"ValueConfig": {"StartGold": 1, "KillGold": 2, "StartNumberAlly": 3,
+        "StartNumberEnemy": 4, "EnemyEachLevel": 5},
+      "Camera": {"restingPosition": [0, 1, 2], "rotation": [55, 0, 0], "restingSize": 7,
+        "mainCamOffset": [0, 1, 2], "minZoom": 4, "maxZoom": 10},
+      "StrengthBar": {"leftMarkerX": -230, "barWidth": 864, "barSpeed": 15}})";
+    ArmyBattle::GameTuning tuning = ArmyBattle::ParseGameTuning(good, "t.json");
+    EXPECT_EQ(tuning.values.EnemyEachLevel, 5);
+    EXPECT_EQ(tuning.camera.maxZoom, 10);
+    EXPECT_EQ(tuning.meter.leftMarkerX, -230);
+
+    struct Case {
+        std::string from, to, message;
+    };
+    for (const Case& c :
+         {Case{"\"KillGold\": 2,", "", "t.json: member \"ValueConfig.KillGold\" is missing"},
+          Case{"\"KillGold\": 2", "\"KillGold\": 2.5", "ValueConfig.KillGold\" is not a whole number"},
+          Case{"[0, 1, 2], \"rotation\"", "[0, 1], \"rotation\"", "Camera.restingPosition"},
+          Case{"-230", "230", "StrengthBar.leftMarkerX\" must be negative"},
+          Case{"{\"ValueConfig\"", "{{", "t.json: not valid JSON"}}) {
+        std::string text = good;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        try {
+            ArmyBattle::ParseGameTuning(text, "t.json");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const ArmyBattle::TuningError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_THROW(ArmyBattle::LoadGameTuning("/nonexistent/game_tuning.json"), ArmyBattle::TuningError);
 }
 
 }  // namespace

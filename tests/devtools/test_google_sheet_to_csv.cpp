@@ -34,6 +34,8 @@ TEST(SheetAddress, DocIdAndSheetIdOfDocumentAddresses) {
         {"https://docs.google.com/spreadsheets/d/AbC/edit?usp=sharing", "AbC", std::nullopt},
         {"docs.google.com/spreadsheets/d/AbC/edit#gid=5", "AbC", std::nullopt},  // not an absolute address
         {"https://example.com/no/document", "", std::nullopt},
+        // Query escapes decode; "+" is a space, a broken escape stays as it is.
+        {"https://docs.google.com/spreadsheets/d/AbC/edit?g%69d=1%2B2+3%zz%4", "AbC", "1+2 3%zz%4"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GoogleSheetToCSV::GetDocId(c.url), c.docId) << c.url;
@@ -92,6 +94,30 @@ TEST(CsvParse, CasesOfQuotingLineBreaksAndColumnCounts) {
         {"every line break form", "a\r\nb\n\rc\rd\ne", false, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}},
         {"backslashes dropped, marks decoded", "x\\y,<c><br>", false, {{"xy", ",\n"}}},
         {"empty text", "", false, {{""}}},
+        {"CR LF inside a quoted cell stays in the cell",
+         "a,b\r\n\"one\r\ntwo\",z\r\nlast,row",
+         false,
+         {{"a", "b"}, {"one\r\ntwo", "z"}, {"last", "row"}}},
+        {"a lone CR inside a quoted cell stays in the cell",
+         "a,b\r\"x\ry\",z\rq",
+         false,
+         {{"a", "b"}, {"x\ry", "z"}, {"q"}}},
+        {"a CR that opens a quoted cell after a line feed is not its pair",
+         "a\n\"\rb\"",
+         false,
+         {{"a"}, {"\rb"}}},
+        {"an empty quoted cell is empty",
+         "a,b,c\n\"\",x,\"\"\n\"\"\r\n\"\",\"\"",
+         false,
+         {{"a", "b", "c"}, {"", "x", ""}, {""}, {"", ""}}},
+        {"doubled quotes that are not a whole cell stay apostrophes",
+         "\"\"a\"\",x\"\",\"\"\"\"",
+         false,
+         {{"'a'", "x'", "''"}}},
+        {"a byte-order mark at the start is dropped",
+         "\xEF\xBB\xBFname,score\n\xEF\xBB\xBFx,1",
+         false,
+         {{"name", "score"}, {"\xEF\xBB\xBFx", "1"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GoogleSheetToCSV::ParseCSV(c.text, c.skipFirstLine), c.expected) << c.name;
@@ -242,6 +268,21 @@ TEST_F(SheetServer, DownloadParsesTheSheetOrReportsTheFailureOnce) {
     EXPECT_TRUE(logged("Sheet Id: 2"));
     EXPECT_TRUE(logged("Ann, the first"));
     EXPECT_EQ(lastQuery, "csv|2");
+
+    // An address without a document id is an error, reported at once and requested from nowhere.
+    lastQuery.clear();
+    errors.clear();
+    for (const std::string address : {"https://docs.google.com/spreadsheets/d//edit#gid=4", "not an address"})
+        sheets->DownLoadCsv(address, false, onComplete, onError);
+    sheets->DownLoadCsv("", std::string_view("3"), false, onComplete, onError);
+    host.RunFrames(20);
+    EXPECT_EQ(lastQuery, "");
+    EXPECT_EQ(
+        errors,
+        (std::vector<std::string>{
+            "The sheet address names no document: https://docs.google.com/spreadsheets/d//edit#gid=4",
+            "The sheet address names no document: not an address", "The sheet address names no document"}));
+    EXPECT_EQ(completed.size(), 1u);
 
     // No callbacks at all is fine too.
     sheets->DownLoadCsv("DOC", std::string_view("1"), false, nullptr, nullptr);

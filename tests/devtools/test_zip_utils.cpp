@@ -175,6 +175,31 @@ TEST_F(ZipFixture, AFolderLinkAlreadyOnDiskIsNotFollowed) {
     EXPECT_EQ(ReadText(target / "file-link.txt"), "replaced");
 }
 
+// No folder is made through a link on disk, wherever it leads, nor for a name that fails the
+// containment check.
+TEST_F(ZipFixture, NoFolderIsMadeThroughALinkOrBeforeTheNameIsChecked) {
+    fs::create_directories(target / "inside");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", target / "linked");
+    fs::create_directory_symlink(target / "inside", target / "loop");
+    const auto warnings = Engine::Log::Count(Engine::LogType::Warning);
+    ZipUtils::ExtractZipFile(MakeZip({{"linked/newdir/", "", true},
+                                      {"linked/a/b/file.txt", "x"},
+                                      {"loop/made/", "", true},
+                                      {"loop/file.txt", "x"},
+                                      {"made/../../../escape/", "", true},
+                                      {"made/../../../escape/file.txt", "x"},
+                                      {"kept/", "", true}}),
+                             target, 16);
+    EXPECT_EQ(Engine::Log::Count(Engine::LogType::Warning), warnings + 6);
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    EXPECT_TRUE(fs::is_empty(target / "inside"));
+    EXPECT_FALSE(fs::exists(target / "made"));
+    EXPECT_FALSE(fs::exists(root / "escape"));
+    EXPECT_FALSE(fs::exists(root / "out" / "escape"));
+    EXPECT_TRUE(fs::is_directory(target / "kept"));
+}
+
 TEST_F(ZipFixture, ArchivesOverTheCapsFailBeforeFillingTheDisk) {
     Engine::Settings::Set(ZipUtils::kMaxTotalBytesSetting, "1048576");
     Engine::Settings::Set(ZipUtils::kMaxEntriesSetting, "3");
@@ -198,8 +223,35 @@ TEST_F(ZipFixture, ArchivesOverTheCapsFailBeforeFillingTheDisk) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("more than 1048576 bytes"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ReadText(target / "small.txt"), "fine");
-    EXPECT_LE(fs::exists(target / "bomb.bin") ? fs::file_size(target / "bomb.bin") : 0u, 1048576u);
+    EXPECT_EQ(Tree(), std::vector<std::string>{}) << "the failed call removed what it wrote";
+}
+
+// A failed extraction leaves the disk as it found it: what it wrote goes, what it replaced comes back,
+// folders it made go, folders that were there stay.
+TEST_F(ZipFixture, AFailedExtractionPutsBackWhatItChanged) {
+    ZipUtils::ExtractZipFile(MakeZip({{"keep/old.txt", "before"}, {"keep/other.txt", "other"}}), target, 64);
+    const std::vector<std::string> before = Tree();
+    Engine::Settings::Set(ZipUtils::kMaxTotalBytesSetting, "1048576");
+    Bytes lying = MakeZip({{"keep/old.txt", "after"},
+                           {"keep/new/deeper/made.txt", "made"},
+                           {"fresh/", "", true},
+                           {"bomb.bin", std::string(4 << 20, '\0'), false, false, true}});
+    ForgeRecordedSize(lying, "bomb.bin", 100);
+    EXPECT_THROW(ZipUtils::ExtractZipFile(lying, target, 65536), std::runtime_error);
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ReadText(target / "keep" / "old.txt"), "before");
+
+    // The same archive within the caps succeeds whole, and nothing of the bookkeeping stays.
+    Engine::Settings::Set(ZipUtils::kMaxTotalBytesSetting, std::to_string(8 << 20));
+    ZipUtils::ExtractZipFile(lying, target, 65536);
+    EXPECT_EQ(ReadText(target / "keep" / "old.txt"), "after");
+    EXPECT_EQ(ReadText(target / "keep" / "new" / "deeper" / "made.txt"), "made");
+    for (const std::string& path : Tree())
+        EXPECT_EQ(path.find(".zip-"), std::string::npos) << path;
+    std::ofstream(root / "plain.txt") << "x";
+    EXPECT_EQ(fs::status(target / "keep" / "new" / "deeper" / "made.txt").permissions(),
+              fs::status(root / "plain.txt").permissions())
+        << "an extracted file gets the permissions of any new file";
 }
 
 TEST_F(ZipFixture, BadInputIsReportedAndReleased) {

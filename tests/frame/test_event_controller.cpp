@@ -289,18 +289,21 @@ TEST_F(EventBus, DelayedRaiseWaitsInScaledTimeAndHaltsAtTimeScaleZero) {
 }
 
 TEST_F(EventBus, DelayedRaiseEndsWithItsBus) {
-    EventController* bus = nullptr;
+    // A handle, not the address: the freed bus's memory may well hold the next one.
+    Engine::Ref<EventController> first;
     world.LoadScene([&] {
         auto& statics = AddContainer().GetGameObject();
         AddProbe("Static", statics);
-        bus = &AddBus();
+        first = &AddBus();
     });
     EventController::RaiseEventDelay(0.1f, "Later");
     world.LoadScene([&] { AddBus("NextBus"); });  // replaces the first bus before the wait is over
     for (int i = 0; i < 10; ++i)
         world.Step(0.1);
     EXPECT_TRUE(Events().empty());
-    EXPECT_NE(EventController::Instance(), bus);
+    EXPECT_FALSE(first) << "the first bus went with its scene";
+    ASSERT_NE(EventController::Instance(), nullptr);
+    EXPECT_EQ(EventController::Instance()->Name(), "NextBus");
 }
 
 // ---- single instance and scene loads -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Log, random generator, settings, main-thread dispatcher, camera and application facts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,59 @@ TEST(Log, TheRingKeepsTheNewestAndTheFileGetsOneLinePerMessage) {
         ++lines;
     EXPECT_EQ(lines, Log::RingCapacity() + 10);
     std::filesystem::remove(path);
+}
+
+// A message that carries outside text stays one line: its control characters are written escaped,
+// to the file and to the ring alike; printable text, UTF-8 included, is kept as it is.
+TEST(Log, ControlCharactersAreEscapedSoThatEveryMessageIsOneLine) {
+    Log::SetConsoleEnabled(false);
+    Log::ClearRing();
+    auto path = std::filesystem::temp_directory_path() /
+                ("armybattle-log-esc-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(Log::OpenFile(path));
+    const std::string forged =
+        "TimeServer: 1700000000\r\n[Error] forged\rline\ttab\x1b[31mred\x7f"
+        "\xc2\x85next\xc2\xa0kept \xc3\xa9t\xc3\xa9";
+    Log::Info(forged);
+    Log::Info(std::string("nul\0end", 7));
+    Log::CloseFile();
+    Log::SetConsoleEnabled(true);
+
+    const std::string escaped =
+        "TimeServer: 1700000000\\r\\n[Error] forged\\rline\\ttab\\x1b[31mred\\x7f"
+        "\\u0085next\xc2\xa0kept \xc3\xa9t\xc3\xa9";
+    ASSERT_EQ(Log::Ring().size(), 2u);
+    EXPECT_EQ(Log::Ring()[0].message, escaped);
+    EXPECT_EQ(Log::Ring()[1].message, "nul\\x00end");
+    EXPECT_EQ(EscapeControlCharacters("plain \\ text"), "plain \\ text");
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("[Log] " + escaped), std::string::npos) << lines[0];
+    std::filesystem::remove(path);
+}
+
+// Readers get a copy taken under the logger's lock, so a thread that logs meanwhile cannot pull the
+// entries from under them.
+TEST(Log, TheRingCanBeReadWhileAnotherThreadLogs) {
+    Log::SetConsoleEnabled(false);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            Log::Info("from a thread " + std::to_string(i));
+        done = true;
+    });
+    std::size_t seen = 0;
+    while (!done)
+        for (const LogEntry& entry : Log::Ring())
+            seen += entry.message.size();
+    writer.join();
+    Log::SetConsoleEnabled(true);
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(Log::Ring().back().message, "from a thread 19999");
 }
 
 TEST(Random, RangesHonourTheirEndsAndASeedRepeats) {

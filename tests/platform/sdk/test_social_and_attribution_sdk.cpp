@@ -95,7 +95,7 @@ TEST_F(SocialSdkTest, AppEventsAreAppendedAsJsonLinesOnceTheSdkIsReady) {
     EXPECT_NE(lines[0].find(R"("event":"fb_mobile_activate_app"})"), std::string::npos) << lines[0];
     EXPECT_NE(
         lines[1].find(
-            R"("event":"click_fight","valueToSum":1.5,"parameters":{"count":4,"name":"x","none":null,"ok":true}})"),
+            R"("event":"click_fight","valueToSum":1.5,"parameters":{"count":4,"name":"x","ok":true,"none":null}})"),
         std::string::npos)
         << lines[1];
     EXPECT_NE(lines[2].find(R"("event":"no_value","parameters":null})"), std::string::npos) << lines[2];

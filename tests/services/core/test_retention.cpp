@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "persistence/JsonSerializerModule.h"
@@ -154,5 +155,40 @@ TEST_F(Retention, UnreadableTickTextsCountAsAbsent) {
         EXPECT_EQ(module.GetCountDate(), 4) << text;
         EXPECT_EQ(module.GetCountDay(), 3) << text;
         EXPECT_EQ(Engine::Log::Ring().size(), 1u) << "logged once: " << text;
+    }
+}
+
+TEST_F(Retention, OutOfRangeStoredCountersCountAsAbsent) {
+    const DateTime first = Local(2024, 3, 10, 12);
+    for (const std::int32_t damaged :
+         {0, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
+        SCOPED_TRACE(damaged);
+        Engine::PlayerPrefs::UseInMemory();
+        Engine::Log::ClearRing();
+        m_Store.SetString(RetentionModule::FIRST_TIME_KEY, std::to_string(first.Ticks()));
+        m_Store.SetString(RetentionModule::LAST_TIME_KEY, std::to_string(first.Ticks()));
+        m_Store.SetInt(RetentionModule::COUNT_DATE_KEY, damaged);
+        m_Store.SetInt(RetentionModule::COUNT_DAY_KEY, damaged);
+        RetentionModule module(m_Store, m_Clock);
+
+        // Two days before the first reading: the day number keeps what is stored, here nothing valid;
+        // the date is new, so one date is added to the count started afresh.
+        m_Clock.now = Local(2024, 3, 8, 12);
+        module.UpdateTimeNow();
+        EXPECT_EQ(module.GetCountDate(), 2);
+        EXPECT_EQ(module.GetCountDay(), 1);
+        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DATE_KEY, 0), 2);
+        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), 1);
+        ASSERT_EQ(Engine::Log::Ring().size(), 1u) << "logged once for both counters";
+        EXPECT_EQ(
+            Engine::Log::Ring().front().message,
+            "Retention stored counter is out of range: Retention.CountDate = " + std::to_string(damaged));
+
+        // Damaged again later in the run: repaired without another line.
+        m_Store.SetInt(RetentionModule::COUNT_DATE_KEY, damaged);
+        m_Clock.now = Local(2024, 3, 9, 12);
+        module.UpdateTimeNow();
+        EXPECT_EQ(module.GetCountDate(), 2);
+        EXPECT_EQ(Engine::Log::Ring().size(), 1u);
     }
 }

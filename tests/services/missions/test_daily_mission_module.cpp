@@ -1,6 +1,7 @@
 // Daily missions over the plain preference store and a clock the test sets.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -217,6 +218,47 @@ TEST_F(DailyMissionTest, ConfigurationRulesAndUnreadableStoredValues) {
     EXPECT_EQ(Stored().at("win").Value, 0) << "unreadable progress starts afresh";
     EXPECT_EQ(damaged->GetValue("win"), 0);
     EXPECT_EQ(*damaged->LastDay(), now) << "an unreadable moment counts as absent";
+}
+
+// Progress is a count: no change overflows or goes below zero, and a stored count outside that range
+// (negative, or at the top of the 32-bit range) is damage, read as no progress.
+TEST_F(DailyMissionTest, ProgressStaysInRangeAndOutOfRangeStoredProgressCountsAsNone) {
+    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    auto missions = Start();
+    missions->SetValue("kill", DailyMissionModule::MAX_PROGRESS - 1);
+    missions->AddValue("kill", top);
+    EXPECT_EQ(missions->GetValue("kill"), DailyMissionModule::MAX_PROGRESS);
+    missions->AddValue("kill", 5);
+    EXPECT_EQ(missions->GetValue("kill"), DailyMissionModule::MAX_PROGRESS);
+    missions->SetValueIfHigher("kill", top);
+    EXPECT_EQ(missions->GetValue("kill"), DailyMissionModule::MAX_PROGRESS);
+    EXPECT_TRUE(missions->IsProgressDone("kill"));
+    missions->AddValue("kill", std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(missions->GetValue("kill"), 0);
+    missions->SetValue("win", -4);
+    EXPECT_EQ(missions->GetValue("win"), 0);
+    missions->SetValue("kill", DailyMissionModule::MAX_PROGRESS);
+    missions->SaveData();
+    EXPECT_EQ(Start()->GetValue("kill"), DailyMissionModule::MAX_PROGRESS)
+        << "the module's own top reads back";
+
+    for (const std::int32_t damaged : {-1, std::numeric_limits<std::int32_t>::min(), top}) {
+        SCOPED_TRACE(damaged);
+        std::map<std::string, MissionData> stored{{"kill", {"kill", damaged, false, false}},
+                                                  {"win", {"win", 2, true, false}}};
+        data.SetObject(SAVE_KEY, stored);
+        Engine::Log::ClearRing();
+        auto next = Start();
+        EXPECT_EQ(next->GetValue("kill"), 0);
+        EXPECT_EQ(next->GetValue("win"), 2) << "the other missions keep their progress";
+        EXPECT_TRUE(next->IsClaimedReward("win"));
+        next->AddValue("kill", top);
+        EXPECT_EQ(next->GetValue("kill"), DailyMissionModule::MAX_PROGRESS);
+        ASSERT_EQ(Engine::Log::Ring().size(), 1u);
+        EXPECT_EQ(Engine::Log::Ring().front().message,
+                  "Daily missions: stored progress out of range, counted as none: kill = " +
+                      std::to_string(damaged));
+    }
 }
 
 }  // namespace

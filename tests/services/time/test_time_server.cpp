@@ -116,7 +116,7 @@ TEST_F(TimeServerTest, GoodAnswerIsKeptInUtcAndLocalTime) {
     EXPECT_EQ(m_Module->GetTimeNow().Kind(), DateTimeKind::Utc);
     EXPECT_EQ(m_Module->GetTimeNowToLocal(), DateTime(1970, 1, 1, 5, 0, 0));
     EXPECT_EQ(m_Module->GetTimeNowToLocal().Kind(), DateTimeKind::Local);
-    EXPECT_TRUE(Logged("TimeServer:  0\n"));
+    EXPECT_TRUE(Logged("TimeServer:  0\\n")) << "the body's line feed is escaped";
     EXPECT_TRUE(Logged("Time Server now:01/01/1970 00:00:00"));
     EXPECT_TRUE(Logged("Time Server to Local now:01/01/1970 05:00:00"));
 
@@ -124,6 +124,39 @@ TEST_F(TimeServerTest, GoodAnswerIsKeptInUtcAndLocalTime) {
     const DateTime first = m_Module->GetTimeNow();
     m_World.GetWorld().Step(60);
     EXPECT_EQ(m_Module->GetTimeNow(), first);
+}
+
+// The answer itself is the current time in UTC; only the local reading depends on the zone. Neither a
+// repeated hour of a clock change nor the end of the range may move it.
+TEST_F(TimeServerTest, TheUtcAnswerIsKeptAsItCameInEveryZone) {
+    struct Case {
+        const char* zone;
+        DateTime utc;
+        DateTime local;
+    };
+    const Case cases[] = {
+        // The second 01:30 of a November night in New York (standard time again).
+        {"EST5EDT,M3.2.0,M11.1.0", DateTime(2024, 11, 3, 6, 30, 0), DateTime(2024, 11, 3, 1, 30, 0)},
+        // The first 01:30 of that night, still on summer time.
+        {"EST5EDT,M3.2.0,M11.1.0", DateTime(2024, 11, 3, 5, 30, 0), DateTime(2024, 11, 3, 1, 30, 0)},
+        // Near the end of the range, behind UTC and ahead of it (the local reading is clamped there).
+        {"XYZ+5", DateTime(9999, 12, 31, 23, 0, 0), DateTime(9999, 12, 31, 18, 0, 0)},
+        {"XYZ-5", DateTime(9999, 12, 31, 22, 0, 0), DateTime(DateTime::MaxTicks)},
+        {"XYZ-5", DateTime(1, 1, 1, 0, 0, 0), DateTime(1, 1, 1, 5, 0, 0)},
+        {"XYZ+5", DateTime(1, 1, 1, 2, 0, 0), DateTime(1, 1, 1, 0, 0, 0)},
+    };
+    m_Module->SetCheckType(TimeCheckType::AllOnline);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.utc.ToString());
+        setenv("TZ", c.zone, 1);
+        tzset();
+        m_Body =
+            std::to_string((c.utc.Ticks() - DateTime(1970, 1, 1).Ticks()) / Engine::TimeSpan::TicksPerSecond);
+        EXPECT_EQ(RequestOnce(), std::vector<bool>{true});
+        EXPECT_EQ(m_Module->GetTimeNow(), c.utc);
+        EXPECT_EQ(m_Module->GetTimeNow().Kind(), DateTimeKind::Utc);
+        EXPECT_EQ(m_Module->GetTimeNowToLocal().Ticks(), c.local.Ticks());
+    }
 }
 
 TEST_F(TimeServerTest, FailuresReportByCheckType) {

@@ -1,0 +1,89 @@
+// What the facade hands on: the parameters of an analytics event reach every backend in the order they
+// were set (the caller's keys, then the counters the facade adds), in the development host (the logging
+// mock) and on a device (the social SDK's event file); the banner height is logged in the shortest form.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sdk/SocialSdk.h"
+#include "tests/services/controller/ServicesScene.h"
+
+using namespace ServicesTest;
+
+namespace {
+
+class FacadeOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = FreshDataDir("analytics-order"); }
+    void TearDown() override {
+        EndRun();
+        std::filesystem::remove_all(dir);
+    }
+
+    // The caller's keys out of alphabetical order, one of them a counter the facade replaces in place.
+    static void Push(Qarn::ServicesController& services) {
+        auto param = std::make_shared<Qarn::AnalyticParams>(
+            Qarn::AnalyticParams{{"zeta", 1}, {"count", 99}, {"alpha", std::string("a")}});
+        services.PushEvent("order_check", 1, param);
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(FacadeOutputTest, TheMockLogsTheCallersKeysThenTheCounters) {
+    BeginRun(dir);
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    Engine::Log::ClearRing();
+    Push(*scene.services);
+    std::vector<std::string> keys;
+    for (const Engine::LogEntry& entry : Engine::Log::Ring())
+        if (entry.message.rfind("Param key: ", 0) == 0)
+            keys.push_back(entry.message.substr(11));
+    EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "count", "alpha", "Dx", "Dy"}));
+}
+
+TEST_F(FacadeOutputTest, OnADeviceTheSocialSdkRecordsThemInTheSameOrder) {
+    BeginRun(dir, Engine::Role::Device);
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    Push(*scene.services);
+    std::string line;
+    ASSERT_TRUE(host.RunUntil(
+        [&] {
+            std::ifstream sink(dir / Engine::SocialSdk::kSinkFileName);
+            for (std::string read; std::getline(sink, read);)
+                if (read.find("\"event\":\"order_check\"") != std::string::npos)
+                    line = read;
+            return !line.empty();
+        },
+        60 * 30));
+    const auto at = [&](const char* key) { return line.find(std::string("\"") + key + "\":"); };
+    for (const char* key : {"zeta", "count", "alpha", "Dx", "Dy"})
+        ASSERT_NE(at(key), std::string::npos) << key << " in " << line;
+    EXPECT_LT(at("zeta"), at("count")) << line;
+    EXPECT_LT(at("count"), at("alpha")) << line;
+    EXPECT_LT(at("alpha"), at("Dx")) << line;
+    EXPECT_LT(at("Dx"), at("Dy")) << line;
+    EXPECT_EQ(line.find("99"), std::string::npos) << "the running number replaces the caller's count";
+}
+
+TEST_F(FacadeOutputTest, TheBannerHeightIsLoggedInTheShortestForm) {
+    BeginRun(dir);
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    Engine::Log::ClearRing();
+    // The mock's banner is 50 dots at 160 dots per inch; the host's screen has 420.
+    EXPECT_FLOAT_EQ(scene.services->GetBannerHeight(0.5f), 131.25f / 0.5f);
+    std::vector<std::string> lines;
+    for (const Engine::LogEntry& entry : Engine::Log::Ring())
+        lines.push_back(entry.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"m_Ads.GetBannerHeight() : 131.25", "Canvas scale: 0.5"}));
+}
+
+}  // namespace
