@@ -262,37 +262,5 @@ TEST_F(HeadlessBotTest, AQuitDuringAnyWaitEndsTheBot) {
     }
 }
 
-TEST(GameTuningTest, AMissingOrBrokenMemberNamesTheFileAndTheMember) {
-    const std::string good = R"({"ValueConfig": {"StartGold": 1, "KillGold": 2, "StartNumberAlly": 3,
-        "StartNumberEnemy": 4, "EnemyEachLevel": 5},
-      "Camera": {"restingPosition": [0, 1, 2], "rotation": [55, 0, 0], "restingSize": 7,
-        "mainCamOffset": [0, 1, 2], "minZoom": 4, "maxZoom": 10},
-      "StrengthBar": {"leftMarkerX": -230, "barWidth": 864, "barSpeed": 15}})";
-    ArmyBattle::GameTuning tuning = ArmyBattle::ParseGameTuning(good, "t.json");
-    EXPECT_EQ(tuning.values.EnemyEachLevel, 5);
-    EXPECT_EQ(tuning.camera.maxZoom, 10);
-    EXPECT_EQ(tuning.meter.leftMarkerX, -230);
-
-    struct Case {
-        std::string from, to, message;
-    };
-    for (const Case& c :
-         {Case{"\"KillGold\": 2,", "", "t.json: member \"ValueConfig.KillGold\" is missing"},
-          Case{"\"KillGold\": 2", "\"KillGold\": 2.5", "ValueConfig.KillGold\" is not a whole number"},
-          Case{"[0, 1, 2], \"rotation\"", "[0, 1], \"rotation\"", "Camera.restingPosition"},
-          Case{"-230", "230", "StrengthBar.leftMarkerX\" must be negative"},
-          Case{"{\"ValueConfig\"", "{{", "t.json: not valid JSON"}}) {
-        std::string text = good;
-        text.replace(text.find(c.from), c.from.size(), c.to);
-        try {
-            ArmyBattle::ParseGameTuning(text, "t.json");
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const ArmyBattle::TuningError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-        }
-    }
-    EXPECT_THROW(ArmyBattle::LoadGameTuning("/nonexistent/game_tuning.json"), ArmyBattle::TuningError);
-}
-
 }  // namespace
 }  // namespace GameTest

@@ -8,7 +8,7 @@ namespace {
 
 // Logs one information line in its first Update.
 class FirstFrameLogger final : public Engine::Component {
-protected:
+public:
     void Update() override {
         if (!m_Logged)
             Engine::Log::Info("first frame");

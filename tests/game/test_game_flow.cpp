@@ -312,11 +312,11 @@ TEST_F(GameFlowTest, TheReportedValuesAreTheDisplayedLevelAndTheFrozenMeter) {
     const Qarn::AnalyticEventData* play = LastPushed("play_level");
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->value, 7);
-    EXPECT_EQ(std::get<std::int32_t>(play->param->at("level")), 7);
+    EXPECT_EQ(std::get<std::int32_t>(*play->param->Find("level")), 7);
     const Qarn::AnalyticEventData* numbered = LastPushed("play_level_7");
     ASSERT_NE(numbered, nullptr);
     EXPECT_EQ(numbered->value, 1);
-    EXPECT_FALSE(numbered->param->contains("level"));
+    EXPECT_EQ(numbered->param->Find("level"), nullptr);
 
     SetNeedle(46);  // p = 0.2
     game.strengthBar->barSpeed = 0;

@@ -252,7 +252,7 @@ TEST_F(DeviceServicesTest, TheABTestReportsItsGroupAsAnEventAndAUserPropertyAtSt
     const Qarn::AnalyticEventData& event = backend.Pushed()[0];
     EXPECT_EQ(event.eventName, "ab_meter");
     EXPECT_EQ(event.value, 1);
-    EXPECT_EQ(std::get<std::string>(event.param->at("version")), "fast");
+    EXPECT_EQ(std::get<std::string>(*event.param->Find("version")), "fast");
     EXPECT_EQ(backend.UserProperties(),
               (std::deque<std::pair<std::string, std::string>>{{"AB_Version", "fast"}}));
 }
@@ -332,6 +332,6 @@ TEST_F(DeviceServicesTest, EveryEventCarriesTheDistinctDatesAsDxAndTheDayNumberA
 
     services.PushEvent("x", 1);
     const Qarn::AnalyticParams& params = *LoggingBackend(services).Pushed().back().param;
-    EXPECT_EQ(std::get<std::int32_t>(params.at("Dx")), 3);
-    EXPECT_EQ(std::get<std::int32_t>(params.at("Dy")), 11);
+    EXPECT_EQ(std::get<std::int32_t>(*params.Find("Dx")), 3);
+    EXPECT_EQ(std::get<std::int32_t>(*params.Find("Dy")), 11);
 }
