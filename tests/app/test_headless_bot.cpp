@@ -253,7 +253,9 @@ TEST_F(HeadlessBotTest, AQuitDuringAnyWaitEndsTheBot) {
                     quitAts.insert(at);
             for (int at : quitAts) {
                 SCOPED_TRACE("quit on frame " + std::to_string(at) + " of wait " + wait);
-                QuitPlan quit{.quitIn = wait, .quitAt = at};
+                QuitPlan quit;
+                quit.quitIn = wait;
+                quit.quitAt = at;
                 EXPECT_EQ(RunDeviceBot(tripling, quit, printed), 0);
                 EXPECT_TRUE(quit.raised);
                 EXPECT_EQ(printed.find("stuck"), std::string::npos) << printed;
