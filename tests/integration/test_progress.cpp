@@ -1,9 +1,12 @@
 // The player's progress across runs: saved on quit, read back by a new process on the same data
-// directory, and a damaged stored record kept aside instead of being overwritten.
+// directory, and a damaged stored record (the player's or the services') kept aside instead of being
+// overwritten.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include "persistence/IDataService.h"
+#include "persistence/SecurityPrefs.h"
+#include "platform/data/Crypto.h"
 #include "tests/services/controller/ServicesScene.h"
 
 using namespace ServicesTest;
@@ -43,6 +46,24 @@ void PlayInChild(const std::filesystem::path& dir, const std::function<void(Engi
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Error lines logged since `from` (a ring position) that contain `text`.
+int ErrorsMentioning(std::size_t from, std::string_view text) {
+    int count = 0;
+    const auto& ring = Engine::Log::Ring();
+    for (std::size_t i = from; i < ring.size(); ++i)
+        count += ring[i].type == Engine::LogType::Error && ring[i].message.find(text) != std::string::npos;
+    return count;
+}
+
+// The keys of the plain store that start with `prefix`.
+std::vector<std::string> KeysStartingWith(std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const auto& key : Engine::PlayerPrefs::Store().Keys())
+        if (key.rfind(prefix, 0) == 0)
+            found.push_back(key);
+    return found;
 }
 
 }  // namespace
@@ -132,4 +153,126 @@ TEST_F(ProgressTest, ADamagedRecordIsKeptAsideAndTheGameStartsFromTheDefaults) {
             EXPECT_FALSE(Engine::PlayerPrefs::GetString(kept, "").empty());
             EndRun();
         }
+}
+
+// Each of these decrypts to text the record cannot take: it is kept aside like an undecryptable one.
+TEST_F(ProgressTest, AStoredRecordThatDoesNotParseOrIsOutOfRangeIsKeptAsideOnADevice) {
+    const char* texts[] = {
+        "[1,2]",              // not a JSON object
+        "null",               // not a JSON object either, though the serializer reads it as none
+        "{\"level\":4.5}",    // a member of the wrong type
+        "{\"level\":\"x\"}",  // another
+        "{\"level\":4294967300}",
+        "{\"level\":-1}",
+        "{\"level\":2001}",
+        "{\"currentUnitCount\":-1000}",
+        "{\"currentUnitCount\":16000}",
+        "{\"money\":-2}",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        BeginRun(dir, Engine::Role::Device);
+        ::SecurityPrefs::SetString("PlayerData", text);
+        const std::string stored = Engine::PlayerPrefs::GetString(::SecurityPrefs::StoredName("PlayerData"));
+        EndRun();
+
+        BeginRun(dir, Engine::Role::Device);
+        Engine::Log::ClearRing();
+        const std::size_t logFrom = 0;
+        {
+            Engine::HeadlessHost host;
+            Scene scene = BuildScene(host);
+            host.Frame();
+            const std::string kept = scene.data->DamagedRecordKey();
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(Engine::PlayerPrefs::GetString(kept, ""), stored);
+            EXPECT_EQ(ErrorsMentioning(logFrom, kept), 1);
+            EXPECT_EQ(Engine::Json::ToJson(*Qarn::Pool::Get<Qarn::PlayerSecret>()),
+                      Engine::Json::ToJson(Qarn::PlayerSecret{}));
+            host.Quit();
+        }
+        EndRun();
+    }
+}
+
+TEST_F(ProgressTest, AcceptsTheBoundsOfEveryRange) {
+    BeginRun(dir, Engine::Role::Device);
+    ::SecurityPrefs::SetString("PlayerData", "{\"level\":2000,\"currentUnitCount\":2000,\"money\":-1}");
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, Qarn::MAX_LEVEL);
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->currentUnitCount, Qarn::MAX_ARMY_SIZE);
+}
+
+// A damaged service record once stopped every start on a device. It now counts as absent: kept aside
+// once, reported once, the player's progress untouched, and the next start is a clean one.
+TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceInARow) {
+    auto rawEntry = [](std::string raw) {
+        return [raw] { Engine::PlayerPrefs::SetString(::SecurityPrefs::StoredName("ServiceData"), raw); };
+    };
+    auto secureText = [](std::string text) {
+        return [text] { ::SecurityPrefs::SetString("ServiceData", text); };
+    };
+    const Engine::Bytes tenBytes(10, 0x42);
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"text that is not Base64", rawEntry("not*base64!")},
+        {"Base64 that is not whole blocks", rawEntry(Engine::Crypto::Base64Encode(tenBytes))},
+        {"Base64 of random bytes", rawEntry(Engine::Crypto::Base64Encode(Engine::Crypto::RandomBytes(48)))},
+        {"broken JSON", secureText("{\"timeCheckType\":")},
+        {"a check type that is a string", secureText("{\"timeCheckType\":\"AllOnline\"}")},
+        {"a check type this build does not know", secureText("{\"timeCheckType\":7}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        BeginRun(dir, Engine::Role::Device);
+        {
+            Engine::HeadlessHost host;
+            BuildScene(host);
+            host.Frame();
+            Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 4;
+            Qarn::Pool::Get<Qarn::PlayerSecret>()->money = 77;
+            host.Quit();
+        }
+        c.damage();
+        const std::string stored = Engine::PlayerPrefs::GetString(::SecurityPrefs::StoredName("ServiceData"));
+        EndRun();
+
+        std::string kept;
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            BeginRun(dir, Engine::Role::Device);
+            Engine::Log::ClearRing();
+            const std::size_t logFrom = 0;
+            Engine::HeadlessHost host;
+            Scene scene = BuildScene(host);
+            host.RunFrames(3);
+            EXPECT_TRUE(scene.services->isInitAwake);
+            EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType, Qarn::TimeCheckType::AllOffline);
+            EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 4);
+            EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->money, 77);
+            EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+            auto keptKeys = KeysStartingWith("ServiceData.damaged.");
+            ASSERT_EQ(keptKeys.size(), 1u);
+            if (start == 1) {
+                kept = keptKeys[0];
+                EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 1);
+            } else {
+                EXPECT_EQ(keptKeys[0], kept);
+                EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 0);
+            }
+            EXPECT_EQ(Engine::PlayerPrefs::GetString(kept, ""), stored);
+            host.Quit();
+            EndRun();
+        }
+    }
 }
