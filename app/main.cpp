@@ -1,6 +1,6 @@
 // armybattle: chooses the host and the role from the command line, prepares the data directory, the
 // log, the culture and the preference store, loads the configuration assets, and runs the game scene
-// until it leaves through the quit path.
+// until it leaves through the quit path. Exit codes: app/ExitCodes.h.
 #include <unistd.h>
 
 #include <csignal>
@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/ExitCodes.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "game/HeadlessBot.h"
@@ -153,10 +154,18 @@ int main(int argc, char** argv) {
     if (!sceneOptions)
         return 2;
 
+    constexpr long long kMaxBusyTimeoutMs = 60'000;
+    long long busyTimeout = Engine::Settings::GetInt("prefs.busy_timeout_ms",
+                                                     Engine::PreferenceStore::kDefaultBusyTimeout.count());
+    if (busyTimeout < 0 || busyTimeout > kMaxBusyTimeoutMs) {
+        std::fprintf(stderr, "prefs.busy_timeout_ms must be from 0 to %lld\n", kMaxBusyTimeoutMs);
+        return App::kExitBadInput;
+    }
+    Engine::PlayerPrefs::Store().SetBusyTimeout(std::chrono::milliseconds(busyTimeout));
     auto store = Engine::PlayerPrefs::Open(options->dataDir);
     if (!store) {
         std::fprintf(stderr, "Cannot open the saved game: %s\n", store.error.c_str());
-        return 1;
+        return App::kExitStoreUnavailable;
     }
 
     std::signal(SIGINT, RequestQuit);
@@ -169,10 +178,22 @@ int main(int argc, char** argv) {
         result = RunDesktop(*options, *sceneOptions);
     }
     // An app that stops on an error leaves what was stored as it was.
-    if (Engine::Application::ExitCode() != 0)
+    if (Engine::Application::ExitCode() != 0) {
         Engine::PlayerPrefs::CloseWithoutSaving();
-    else
+    } else if (!Engine::PlayerPrefs::Save()) {
+        std::fprintf(
+            stderr,
+            "Progress could not be saved to %s: %s. The progress of this run is lost; free some disk "
+            "space, make the folder writable or close the program holding the file before playing "
+            "again.\n",
+            Engine::PlayerPrefs::Store().FilePath().c_str(),
+            Engine::PlayerPrefs::Store().LastSaveError().c_str());
+        Engine::PlayerPrefs::CloseWithoutSaving();
+        if (result == 0)
+            result = App::kExitNotSaved;
+    } else {
         Engine::PlayerPrefs::Close();
+    }
     Engine::Log::CloseFile();
     return result != 0 ? result : Engine::Application::ExitCode();
 }

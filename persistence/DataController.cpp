@@ -39,10 +39,13 @@ void DataController::Start() {
     playerData = Pool::Get<PlayerSecret>();
 }
 
-void DataController::SaveData() {
+bool DataController::SaveData() {
     if (playerData)
         Secure().SetObject(PLAYER_DATA_KEY, *playerData);
-    dataService->Save();
+    if (dataService->Save())
+        return true;
+    Engine::Log::Error("The player's progress could not be saved; it stays in memory for the next save");
+    return false;
 }
 
 void DataController::OnApplicationPause(bool paused) {

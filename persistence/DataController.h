@@ -6,7 +6,7 @@
 // A stored record that cannot be decrypted or parsed, or whose values are outside the ranges the game
 // can play (PlayerSecretRangeProblem), is never replaced unseen: before anything is written over it,
 // its stored text is copied to the plain store under "PlayerData.damaged.<UTC timestamp>" and an error
-// says so; the game then starts from the defaults.
+// says so; the game then starts from the defaults. A save that fails is logged at error level.
 
 #include <memory>
 #include <string_view>
@@ -43,7 +43,7 @@ protected:
 
 private:
     void LoadData();
-    void SaveData();
+    bool SaveData();
     IDataService& Secure();
 
     IDataProvider* m_ServicesController = nullptr;  // the services controller; not owned

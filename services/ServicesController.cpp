@@ -417,11 +417,15 @@ Engine::Task ServicesController::OneSecondTask() {
     }
 }
 
-void ServicesController::SaveData() {
+bool ServicesController::SaveData() {
     Init();
     m_DataSecure->SetObject(SERVICE_DATA_KEY, *m_ServiceData);
-    m_DataNormal->Save();
-    m_DataSecure->Save();
+    // Both stores share one platform store: once the first Save has failed, the second would only
+    // wait for the same fault again.
+    bool saved = m_DataNormal->Save() && m_DataSecure->Save();
+    if (!saved)
+        Engine::Log::Error("The service record could not be saved; it stays in memory for the next save");
+    return saved;
 }
 
 std::string ServicesController::StoredServerUrl() {

@@ -111,8 +111,8 @@ public:
     void PushCachedEvents();
     void InitAdsAfterGDPR(bool isAcceptConsent);
     void RequestTimeServer();
-    /// Stores the service record and saves both stores.
-    void SaveData();
+    /// Stores the service record and saves both stores; false (logged) when the save failed.
+    bool SaveData();
 
     // ---- bus receivers -----------------------------------------------------------------------------
     void LocateController() override;

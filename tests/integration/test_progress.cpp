@@ -2,7 +2,10 @@
 // directory, and a damaged stored record (the player's or the services') kept aside instead of being
 // overwritten.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
+
+#include <chrono>
 
 #include "persistence/IDataService.h"
 #include "persistence/SecurityPrefs.h"
@@ -275,4 +278,49 @@ TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceIn
             EndRun();
         }
     }
+}
+
+// While another process holds a write transaction on the store, a pause cannot save: both controllers
+// say so at error level, and the progress goes in with the next save that can write.
+TEST_F(ProgressTest, ASaveThatFailsIsReportedByBothControllersAndGoesInLater) {
+    BeginRun(dir, Engine::Role::Device);
+    Engine::PlayerPrefs::Store().SetBusyTimeout(std::chrono::milliseconds(50));
+    {
+        Engine::HeadlessHost host;
+        BuildScene(host);
+        host.Frame();
+        Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 9;
+        int ready[2], release[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        pid_t holder = ::fork();
+        if (holder == 0) {
+            ::close(release[1]);
+            sqlite3* database = nullptr;
+            sqlite3_open(Engine::PlayerPrefs::Store().FilePath().c_str(), &database);
+            char ok = sqlite3_exec(database, "BEGIN IMMEDIATE; DELETE FROM prefs", nullptr, nullptr,
+                                   nullptr) == SQLITE_OK;
+            [[maybe_unused]] auto written = ::write(ready[1], &ok, 1);
+            char byte;
+            [[maybe_unused]] auto got = ::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        ASSERT_TRUE(ok);
+        Engine::Log::ClearRing();
+        host.Pause();
+        EXPECT_EQ(ErrorsMentioning(0, "player's progress could not be saved"), 1);
+        EXPECT_EQ(ErrorsMentioning(0, "service record could not be saved"), 1);
+        ::close(release[1]);
+        ::waitpid(holder, nullptr, 0);
+        host.Quit();
+    }
+    EndRun();
+    BeginRun(dir, Engine::Role::Device);
+    Engine::HeadlessHost host;
+    BuildScene(host);
+    host.Frame();
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 9);
 }
