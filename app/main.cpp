@@ -118,6 +118,15 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
         run.maxFrames = *options.frames;
     }
     host.Run(run);
+    // A person who closes the window is told when the quit path could not save; an automated
+    // screenshot run is not held up (stderr says it all the same).
+    if (!screenshot && Engine::Application::ExitCode() == 0 &&
+        !Engine::PlayerPrefs::Store().LastSaveError().empty())
+        host.ShowNotice(
+            "Progress could not be saved",
+            "The saved game: " + Engine::PlayerPrefs::Store().LastSaveError() +
+                "\nFree some disk space or close the program\nholding the file before playing again."
+                "\n\nClick or press a key to close.");
     return Engine::Application::ExitCode();
 }
 
