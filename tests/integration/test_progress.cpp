@@ -8,8 +8,12 @@
 #include <chrono>
 
 #include "persistence/IDataService.h"
+#include "persistence/JsonSerializerModule.h"
+#include "persistence/SecurePrefsModule.h"
+#include "persistence/SecurePrefsUtilModule.h"
 #include "persistence/SecurityPrefs.h"
 #include "platform/data/Crypto.h"
+#include "platform/data/EncryptedPrefs.h"
 #include "tests/services/controller/ServicesScene.h"
 
 using namespace ServicesTest;
@@ -214,16 +218,22 @@ TEST_F(ProgressTest, AcceptsTheBoundsOfEveryRange) {
 // A damaged service record once stopped every start on a device. It now counts as absent: kept aside
 // once, reported once, the player's progress untouched, and the next start is a clean one.
 TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceInARow) {
-    auto rawEntry = [](std::string raw) {
-        return [raw] { Engine::PlayerPrefs::SetString(::SecurityPrefs::StoredName("ServiceData"), raw); };
+    // The stored name of the record in the secure store of the role that runs.
+    auto storedName = [] {
+        return Engine::Application::IsDevelopmentHost()
+                   ? Engine::EncryptedPrefs::Shared().StoredName("ServiceData")
+                   : ::SecurityPrefs::StoredName("ServiceData");
+    };
+    auto rawEntry = [storedName](std::string raw) {
+        return [storedName, raw](Qarn::IDataService&) { Engine::PlayerPrefs::SetString(storedName(), raw); };
     };
     auto secureText = [](std::string text) {
-        return [text] { ::SecurityPrefs::SetString("ServiceData", text); };
+        return [text](Qarn::IDataService& secure) { secure.SetString("ServiceData", text); };
     };
     const Engine::Bytes tenBytes(10, 0x42);
     struct Case {
         const char* name;
-        std::function<void()> damage;
+        std::function<void(Qarn::IDataService&)> damage;
     };
     const Case cases[] = {
         {"text that is not Base64", rawEntry("not*base64!")},
@@ -233,51 +243,58 @@ TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceIn
         {"a check type that is a string", secureText("{\"timeCheckType\":\"AllOnline\"}")},
         {"a check type this build does not know", secureText("{\"timeCheckType\":7}")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        BeginRun(dir, Engine::Role::Device);
-        {
-            Engine::HeadlessHost host;
-            BuildScene(host);
-            host.Frame();
-            Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 4;
-            Qarn::Pool::Get<Qarn::PlayerSecret>()->money = 77;
-            host.Quit();
-        }
-        c.damage();
-        const std::string stored = Engine::PlayerPrefs::GetString(::SecurityPrefs::StoredName("ServiceData"));
-        EndRun();
-
-        std::string kept;
-        for (int start = 1; start <= 2; ++start) {
-            SCOPED_TRACE("start " + std::to_string(start));
-            BeginRun(dir, Engine::Role::Device);
-            Engine::Log::ClearRing();
-            const std::size_t logFrom = 0;
-            Engine::HeadlessHost host;
-            Scene scene = BuildScene(host);
-            host.RunFrames(3);
-            EXPECT_TRUE(scene.services->isInitAwake);
-            EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType, Qarn::TimeCheckType::AllOffline);
-            EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 4);
-            EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->money, 77);
-            EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
-            auto keptKeys = KeysStartingWith("ServiceData.damaged.");
-            ASSERT_EQ(keptKeys.size(), 1u);
-            if (start == 1) {
-                kept = keptKeys[0];
-                EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 1);
-            } else {
-                EXPECT_EQ(keptKeys[0], kept);
-                EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 0);
+    for (Engine::Role role : {Engine::Role::Device, Engine::Role::DevelopmentHost})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (role == Engine::Role::Device ? " on a device" : " in the host"));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            BeginRun(dir, role);
+            {
+                Engine::HeadlessHost host;
+                BuildScene(host);
+                host.Frame();
+                Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 4;
+                Qarn::Pool::Get<Qarn::PlayerSecret>()->money = 77;
+                host.Quit();
             }
-            EXPECT_EQ(Engine::PlayerPrefs::GetString(kept, ""), stored);
-            host.Quit();
+            Qarn::JsonSerializerModule json;
+            Qarn::SecurePrefsModule deviceStore(json);
+            Qarn::SecurePrefsUtilModule hostStore(json);
+            c.damage(role == Engine::Role::Device ? static_cast<Qarn::IDataService&>(deviceStore)
+                                                  : hostStore);
+            const std::string stored = Engine::PlayerPrefs::GetString(storedName());
             EndRun();
+
+            std::string kept;
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE("start " + std::to_string(start));
+                BeginRun(dir, role);
+                Engine::Log::ClearRing();
+                const std::size_t logFrom = 0;
+                Engine::HeadlessHost host;
+                Scene scene = BuildScene(host);
+                host.RunFrames(3);
+                EXPECT_TRUE(scene.services->isInitAwake);
+                EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType,
+                          Qarn::TimeCheckType::AllOffline);
+                EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 4);
+                EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->money, 77);
+                EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+                auto keptKeys = KeysStartingWith("ServiceData.damaged.");
+                ASSERT_EQ(keptKeys.size(), 1u);
+                if (start == 1) {
+                    kept = keptKeys[0];
+                    EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 1);
+                } else {
+                    EXPECT_EQ(keptKeys[0], kept);
+                    EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 0);
+                }
+                EXPECT_EQ(Engine::PlayerPrefs::GetString(kept, ""), stored);
+                host.Quit();
+                EndRun();
+            }
         }
-    }
 }
 
 // While another process holds a write transaction on the store, a pause cannot save: both controllers
