@@ -2,7 +2,6 @@
 // directory, and a damaged stored record (the player's or the services') kept aside instead of being
 // overwritten.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "persistence/SecurityPrefs.h"
 #include "platform/data/Crypto.h"
 #include "platform/data/EncryptedPrefs.h"
+#include "tests/platform/data/StoreHolder.h"
 #include "tests/services/controller/ServicesScene.h"
 
 using namespace ServicesTest;
@@ -307,31 +307,13 @@ TEST_F(ProgressTest, ASaveThatFailsIsReportedByBothControllersAndGoesInLater) {
         BuildScene(host);
         host.Frame();
         Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 9;
-        int ready[2], release[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        ASSERT_EQ(::pipe(release), 0);
-        pid_t holder = ::fork();
-        if (holder == 0) {
-            ::close(release[1]);
-            sqlite3* database = nullptr;
-            sqlite3_open(Engine::PlayerPrefs::Store().FilePath().c_str(), &database);
-            char ok = sqlite3_exec(database, "BEGIN IMMEDIATE; DELETE FROM prefs", nullptr, nullptr,
-                                   nullptr) == SQLITE_OK;
-            [[maybe_unused]] auto written = ::write(ready[1], &ok, 1);
-            char byte;
-            [[maybe_unused]] auto got = ::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(release[0]);
-        char ok = 0;
-        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-        ASSERT_TRUE(ok);
+        auto writer = std::make_unique<testing_support::StoreHolder>(Engine::PlayerPrefs::Store().FilePath(),
+                                                                     "BEGIN IMMEDIATE; DELETE FROM prefs");
         Engine::Log::ClearRing();
         host.Pause();
         EXPECT_EQ(ErrorsMentioning(0, "player's progress could not be saved"), 1);
         EXPECT_EQ(ErrorsMentioning(0, "service record could not be saved"), 1);
-        ::close(release[1]);
-        ::waitpid(holder, nullptr, 0);
+        writer.reset();
         host.Quit();
     }
     EndRun();

@@ -3,7 +3,6 @@
 // and never call a lost save a success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/statvfs.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "app/ExitCodes.h"
+#include "tests/platform/data/StoreHolder.h"
 
 namespace {
 
@@ -71,42 +71,7 @@ bool AnythingMovedAside(const fs::path& dir) {
     return false;
 }
 
-/// A process that holds the store with SQLite alone, having run `sql`, until destroyed.
-class Holder {
-public:
-    Holder(const fs::path& file, const char* sql) {
-        int ready[2], release[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe");
-        m_Child = ::fork();
-        if (m_Child == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            sqlite3* database = nullptr;
-            char ok = sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
-                      sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-            [[maybe_unused]] auto written = ::write(ready[1], &ok, 1);
-            char byte;
-            [[maybe_unused]] auto got = ::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_Release = release[1];
-        char ok = 0;
-        if (::read(ready[0], &ok, 1) != 1 || !ok)
-            throw std::runtime_error(std::string("the holder could not run ") + sql);
-        ::close(ready[0]);
-    }
-    ~Holder() {
-        ::close(m_Release);
-        ::waitpid(m_Child, nullptr, 0);
-    }
-
-private:
-    pid_t m_Child = -1;
-    int m_Release = -1;
-};
+using Holder = testing_support::StoreHolder;
 
 class StoreFaults : public ::testing::Test {
 protected:

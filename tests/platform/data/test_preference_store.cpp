@@ -15,12 +15,14 @@
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/data/PreferenceStore.h"
+#include "tests/platform/data/StoreHolder.h"
 #include "tests/platform/data/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Engine::PreferenceStore;
+using testing_support::StoreHolder;
 using testing_support::TempDir;
 
 class PreferenceStoreTest : public ::testing::Test {
@@ -300,46 +302,6 @@ std::string ReadBytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Another process that holds the store's file with SQLite alone (the lock file does not stop it),
-// running `sql` and keeping its connection open until the object is destroyed.
-class OtherProcess {
-public:
-    OtherProcess(const fs::path& file, const char* sql) {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            throw std::runtime_error("no pipe");
-        m_Child = ::fork();
-        if (m_Child == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            sqlite3* database = nullptr;
-            char ok = sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
-                              sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK
-                          ? 1
-                          : 0;
-            [[maybe_unused]] auto written = ::write(ready[1], &ok, 1);
-            char byte;
-            [[maybe_unused]] auto got = ::read(release[0], &byte, 1);
-            ::_exit(0);  // the connection dies with the process, as a killed tool's would
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_Release = release[1];
-        char ok = 0;
-        if (::read(ready[0], &ok, 1) != 1 || ok != 1)
-            throw std::runtime_error(std::string("the other process could not run ") + sql);
-        ::close(ready[0]);
-    }
-    ~OtherProcess() {
-        ::close(m_Release);
-        ::waitpid(m_Child, nullptr, 0);
-    }
-
-private:
-    pid_t m_Child = -1;
-    int m_Release = -1;
-};
-
 constexpr std::chrono::milliseconds kShortWait{50};
 }  // namespace
 
@@ -413,7 +375,7 @@ TEST_F(PreferenceStoreTest, AFileThatIsOnlyUnavailableIsReportedAndLeftAsItWas) 
     const Case cases[] = {
         {"another process holds it in exclusive locking mode",
          [](PreferenceStoreTest& test) -> std::shared_ptr<void> {
-             return std::make_shared<OtherProcess>(
+             return std::make_shared<StoreHolder>(
                  test.File(),
                  "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT * FROM prefs");
          }},
@@ -502,7 +464,7 @@ TEST_F(PreferenceStoreTest, AFailedSaveIsReportedAndItsChangesStayPending) {
     ASSERT_TRUE(store.Save());
     store.SetInt("level", 2);
     {
-        OtherProcess writer(File(), "BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)");
+        StoreHolder writer(File(), "BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)");
         auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
         EXPECT_FALSE(store.Save());
         EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 1);
@@ -519,7 +481,7 @@ TEST_F(PreferenceStoreTest, AFailedSaveIsReportedAndItsChangesStayPending) {
         store.Close();
         ASSERT_TRUE(store.Open(dir.Path()));
         store.SetInt("level", waitMs);
-        auto writer = std::make_unique<OtherProcess>(File(), "BEGIN IMMEDIATE; DELETE FROM prefs");
+        auto writer = std::make_unique<StoreHolder>(File(), "BEGIN IMMEDIATE; DELETE FROM prefs");
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             writer.reset();
@@ -576,7 +538,7 @@ TEST_F(PreferenceStoreTest, ReadOnlyJournalFilesAreReportedNotTakenForASave) {
         store.SetInt("kept", 1);
     }
     // The journal files of a store that another program left open.
-    OtherProcess reader(File(), "PRAGMA journal_mode = WAL; SELECT * FROM prefs");
+    StoreHolder reader(File(), "PRAGMA journal_mode = WAL; SELECT * FROM prefs");
     fs::path wal = File(), shm = File();
     wal += "-wal";
     shm += "-shm";
