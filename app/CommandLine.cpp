@@ -13,7 +13,8 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
                  "run in the development-host role instead of the device role");
     cli.add_option("--platform", options.platform, "phone platform the game presents")
         ->check(CLI::IsMember({"android", "ios"}));
-    cli.add_option("--data-dir", options.dataDir, "where the preference store, log and SDK event files live");
+    auto* dataDir = cli.add_option("--data-dir", options.dataDir,
+                                   "where the preference store, log and SDK event files live");
     cli.add_option("--seed", options.seed, "seed of the random generator (default: the clock)");
     cli.add_flag("--bot", options.bot, "with --headless: play by itself through the screen");
     cli.add_option("--levels", options.levels, "with --bot: how many levels to play")
@@ -49,6 +50,12 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
     }
     if (!options.screenshot.empty() && options.headless) {
         std::fprintf(stderr, "--screenshot needs the window: leave out --headless\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
+    if (dataDir->count() > 0 && options.dataDir.empty()) {
+        // Falling back to the default folder here would play on someone else's progress.
+        std::fprintf(stderr, "--data-dir needs a folder; leave the option out to use the default one\n");
         exitCode = 2;
         return std::nullopt;
     }

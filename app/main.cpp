@@ -1,6 +1,6 @@
 // armybattle: chooses the host and the role from the command line, prepares the data directory, the
 // log, the culture and the preference store, loads the configuration assets, and runs the game scene
-// until it leaves through the quit path.
+// until it leaves through the quit path. Exit codes: app/ExitCodes.h.
 #include <unistd.h>
 
 #include <csignal>
@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/ExitCodes.h"
 #include "app/HeadlessBot.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
@@ -118,6 +119,15 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
         run.maxFrames = *options.frames;
     }
     host.Run(run);
+    // A person who closes the window is told when the quit path could not save; an automated
+    // screenshot run is not held up (stderr says it all the same).
+    if (!screenshot && Engine::Application::ExitCode() == 0 &&
+        !Engine::PlayerPrefs::Store().LastSaveError().empty())
+        host.ShowNotice(
+            "Progress could not be saved",
+            "The saved game: " + Engine::PlayerPrefs::Store().LastSaveError() +
+                "\nFree some disk space or close the program\nholding the file before playing again."
+                "\n\nClick or press a key to close.");
     return Engine::Application::ExitCode();
 }
 
@@ -154,10 +164,18 @@ int main(int argc, char** argv) {
     if (!sceneOptions)
         return 2;
 
+    constexpr long long kMaxBusyTimeoutMs = 60'000;
+    long long busyTimeout = Engine::Settings::GetInt("prefs.busy_timeout_ms",
+                                                     Engine::PreferenceStore::kDefaultBusyTimeout.count());
+    if (busyTimeout < 0 || busyTimeout > kMaxBusyTimeoutMs) {
+        std::fprintf(stderr, "prefs.busy_timeout_ms must be from 0 to %lld\n", kMaxBusyTimeoutMs);
+        return App::kExitBadInput;
+    }
+    Engine::PlayerPrefs::Store().SetBusyTimeout(std::chrono::milliseconds(busyTimeout));
     auto store = Engine::PlayerPrefs::Open(options->dataDir);
     if (!store) {
         std::fprintf(stderr, "Cannot open the saved game: %s\n", store.error.c_str());
-        return 1;
+        return App::kExitStoreUnavailable;
     }
 
     std::signal(SIGINT, RequestQuit);
@@ -171,10 +189,22 @@ int main(int argc, char** argv) {
         result = RunDesktop(*options, *sceneOptions);
     }
     // An app that stops on an error leaves what was stored as it was.
-    if (Engine::Application::ExitCode() != 0)
+    if (Engine::Application::ExitCode() != 0) {
         Engine::PlayerPrefs::CloseWithoutSaving();
-    else
+    } else if (!Engine::PlayerPrefs::Save()) {
+        std::fprintf(
+            stderr,
+            "Progress could not be saved to %s: %s. The progress of this run is lost; free some disk "
+            "space, make the folder writable or close the program holding the file before playing "
+            "again.\n",
+            Engine::PlayerPrefs::Store().FilePath().c_str(),
+            Engine::PlayerPrefs::Store().LastSaveError().c_str());
+        Engine::PlayerPrefs::CloseWithoutSaving();
+        if (result == 0)
+            result = App::kExitNotSaved;
+    } else {
         Engine::PlayerPrefs::Close();
+    }
     Engine::Log::CloseFile();
     return result != 0 ? result : Engine::Application::ExitCode();
 }

@@ -3,9 +3,10 @@
 // secure store when the app is paused or quits. It wakes before every component that takes the
 // record from the pool (its execution order is early), so no reader holds a stale default record.
 //
-// A stored record that cannot be decrypted or parsed is never replaced unseen: before anything is
-// written over it, its stored text is copied to the plain store under
-// "PlayerData.damaged.<UTC timestamp>" and an error says so; the game then starts from the defaults.
+// A stored record that cannot be decrypted or parsed, or whose values are outside the ranges the game
+// can play (PlayerSecretRangeProblem), is never replaced unseen: before anything is written over it,
+// its stored text is copied to the plain store under "PlayerData.damaged.<UTC timestamp>" and an error
+// says so; the game then starts from the defaults. A save that fails is logged at error level.
 
 #include <memory>
 #include <string_view>
@@ -42,13 +43,11 @@ protected:
 
 private:
     void LoadData();
-    void SaveData();
+    bool SaveData();
     IDataService& Secure();
-    void KeepDamagedRecord(std::string_view reason);
 
     IDataProvider* m_ServicesController = nullptr;  // the services controller; not owned
     std::string m_DamagedKey;
-    bool m_RecordDamaged = false;  // a damaged record is still stored and not yet kept aside
 };
 
 }  // namespace Qarn

@@ -33,8 +33,9 @@ public:
     /// Reads the record under `key` into `target` (which holds the type's defaults); false when the
     /// caller's default applies. Throws the JSON service's error for stored text it cannot read.
     virtual bool GetObject(std::string_view key, Engine::Json::ValueRef target) = 0;
-    /// Makes all earlier writes durable.
-    virtual void Save() = 0;
+    /// Makes all earlier writes durable; false (logged by the platform store) when they could not be
+    /// written, in which case they stay pending for the next Save.
+    virtual bool Save() = 0;
     /// Does nothing in the stores of this framework; `callback` is never called.
     virtual void Load(std::function<void()> callback) = 0;
     virtual bool HasKey(std::string_view key) = 0;

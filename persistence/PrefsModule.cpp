@@ -46,8 +46,8 @@ bool PrefsModule::GetObject(std::string_view key, Engine::Json::ValueRef target)
     return jsonService.FromJson(json, target);
 }
 
-void PrefsModule::Save() {
-    PlayerPrefs::Save();
+bool PrefsModule::Save() {
+    return PlayerPrefs::Save();
 }
 
 void PrefsModule::Load(std::function<void()> /*callback*/) {}

@@ -27,7 +27,7 @@ public:
     std::string GetString(std::string_view key, std::string_view defaultValue) override;
     /// An empty stored text gives the default without asking the JSON service.
     bool GetObject(std::string_view key, Engine::Json::ValueRef target) override;
-    void Save() override;
+    bool Save() override;
     void Load(std::function<void()> callback) override;
     bool HasKey(std::string_view key) override;
     /// The entry as the preference store holds it (encrypted for the secure stores).

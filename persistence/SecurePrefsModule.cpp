@@ -42,8 +42,8 @@ bool SecurePrefsModule::GetObject(std::string_view key, Engine::Json::ValueRef t
     return jsonService.FromJson(GetString(key, ""), target);
 }
 
-void SecurePrefsModule::Save() {
-    SecurityPrefs::Save();
+bool SecurePrefsModule::Save() {
+    return SecurityPrefs::Save();
 }
 
 void SecurePrefsModule::Load(std::function<void()> /*callback*/) {}

@@ -48,8 +48,8 @@ bool SecurePrefsUtilModule::GetObject(std::string_view key, Engine::Json::ValueR
     return jsonService.FromJson(GetString(key, ""), target);
 }
 
-void SecurePrefsUtilModule::Save() {
-    Engine::PlayerPrefs::Save();
+bool SecurePrefsUtilModule::Save() {
+    return Engine::PlayerPrefs::Save();
 }
 
 void SecurePrefsUtilModule::Load(std::function<void()> /*callback*/) {}

@@ -100,8 +100,8 @@ void SecurityPrefs::DeleteAll() {
     PlayerPrefs::DeleteAll();
 }
 
-void SecurityPrefs::Save() {
-    PlayerPrefs::Save();
+bool SecurityPrefs::Save() {
+    return PlayerPrefs::Save();
 }
 
 void SecurityPrefs::SetInt(std::string_view key, std::int32_t value) {

@@ -70,7 +70,7 @@ public:
     static void DeleteKey(std::string_view key);
     /// Removes every key of the preference store, plain entries included.
     static void DeleteAll();
-    static void Save();
+    static bool Save();
 
     static void SetInt(std::string_view key, std::int32_t value);
     static void SetLong(std::string_view key, std::int64_t value);

@@ -10,6 +10,7 @@
 #include "persistence/PrefsModule.h"
 #include "persistence/SecurePrefsModule.h"
 #include "persistence/SecurePrefsUtilModule.h"
+#include "persistence/StoredRecord.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -56,6 +57,7 @@ float ServicesController::RealTimeNow() {
 // ---- analytics ------------------------------------------------------------------------------------
 
 void ServicesController::PushEvent(std::string_view eventName, float value, AnalyticParamsPtr param) {
+    Init();
     if (!param)
         param = std::make_shared<AnalyticParams>();
     std::string name(eventName);
@@ -97,6 +99,11 @@ void ServicesController::ShowFullAds(std::function<void()> closeCallback,
         SafeInvoke(closeCallback);
         return;
     }
+    if (!m_Ads) {  // the services have not started
+        SafeInvoke(cantShowCallback);
+        SafeInvoke(closeCallback);
+        return;
+    }
     Engine::Ref<ServicesController> self(this);
     m_Ads->Show(AdsEnum::INTERSTITIAL,
                 [self, closeCallback = std::move(closeCallback), canShowCallback = std::move(canShowCallback),
@@ -134,7 +141,7 @@ void ServicesController::ShowRewardAds(std::function<void()> closeCallback,
         return;
     }
     Engine::Log::Info("Show reward ads");
-    if (m_Ads->IsLoaded(AdsEnum::REWARD)) {
+    if (m_Ads && m_Ads->IsLoaded(AdsEnum::REWARD)) {
         Engine::Ref<ServicesController> self(this);
         m_Ads->Show(AdsEnum::REWARD, [self, closeCallback = std::move(closeCallback),
                                       skipCallback = std::move(skipCallback)](const AdsEventArgs& result) {
@@ -151,7 +158,7 @@ void ServicesController::ShowRewardAds(std::function<void()> closeCallback,
         return;
     }
     auto serviceData = Pool::Get<ServiceData>();
-    if (serviceData->isInterFallbackForReward) {
+    if (m_Ads && serviceData->isInterFallbackForReward) {
         ShowFullAds(nullptr, std::move(closeCallback), std::move(skipCallback));
         return;
     }
@@ -166,7 +173,7 @@ bool ServicesController::IsRewardLoaded() {
 }
 
 float ServicesController::GetBannerHeight(float canvasScaleY) {
-    float bannerHeight = m_Ads->GetBannerHeight();
+    float bannerHeight = m_Ads ? m_Ads->GetBannerHeight() : 0.0f;
     const Engine::Culture& culture = Engine::Culture::Current();
     Engine::Log::Info("m_Ads.GetBannerHeight() : " + culture.FormatFloat(bannerHeight));
     Engine::Log::Info("Canvas scale: " + culture.FormatFloat(canvasScaleY));
@@ -250,7 +257,23 @@ void ServicesController::Init() {
     if (isInit)
         return;
     isInit = true;
-    InitBindingInjection();
+    try {
+        InitBindingInjection();
+    } catch (...) {
+        // Nothing half-made stays behind: every later step either finds the whole set of bindings or
+        // runs the binding step again.
+        m_ServiceData.reset();
+        m_Retention.reset();
+        m_EventCount.reset();
+        m_TimeServer.reset();
+        m_Location.reset();
+        m_DataSecure.reset();
+        m_DataNormal.reset();
+        m_Time.reset();
+        m_Json.reset();
+        isInit = false;
+        throw;
+    }
 }
 
 void ServicesController::InitBindingInjection() {
@@ -265,8 +288,9 @@ void ServicesController::InitBindingInjection() {
     m_TimeServer = std::make_unique<TimeServerModule>(*this, *m_Json);
     m_EventCount = std::make_unique<EventCountModule>(*m_DataNormal);
     m_Retention = std::make_unique<RetentionModule>(*m_DataNormal, *m_TimeServer);
-    m_ServiceData =
-        std::make_shared<ServiceData>(m_DataSecure->GetObject<ServiceData>(SERVICE_DATA_KEY, ServiceData{}));
+    // A damaged record counts as absent: kept aside, reported, and replaced by the defaults.
+    m_ServiceData = std::make_shared<ServiceData>(LoadRecordOrDefaults<ServiceData>(
+        *m_DataSecure, SERVICE_DATA_KEY, "service record", ServiceDataRangeProblem));
     Pool::Set<ServiceData>(m_ServiceData);
 }
 
@@ -395,11 +419,25 @@ Engine::Task ServicesController::OneSecondTask() {
     }
 }
 
-void ServicesController::SaveData() {
+bool ServicesController::SaveData() {
     Init();
     m_DataSecure->SetObject(SERVICE_DATA_KEY, *m_ServiceData);
-    m_DataNormal->Save();
-    m_DataSecure->Save();
+    // Both stores share one platform store: once the first Save has failed, the second would only
+    // wait for the same fault again.
+    bool saved = m_DataNormal->Save() && m_DataSecure->Save();
+    if (!saved)
+        Engine::Log::Error("The service record could not be saved; it stays in memory for the next save");
+    return saved;
+}
+
+std::string ServicesController::StoredServerUrl() {
+    try {
+        return m_DataSecure->GetString(SERVER_URL_KEY, TimeServerModule::DefaultRequestUrl());
+    } catch (const std::exception& error) {
+        Engine::Log::Error(std::string("The stored time-server address cannot be decrypted (") +
+                           error.what() + "); using the default");
+        return TimeServerModule::DefaultRequestUrl();
+    }
 }
 
 // ---- bus receivers --------------------------------------------------------------------------------
@@ -432,8 +470,7 @@ void ServicesController::BehaviourAwake() {
     Init();
     InitServices();
 
-    m_TimeServer->SetServerURL(
-        m_DataSecure->GetString(SERVER_URL_KEY, TimeServerModule::DefaultRequestUrl()));
+    m_TimeServer->SetServerURL(StoredServerUrl());
     m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
     Engine::Ref<ServicesController> self(this);
     m_TimeServer->RequestTimeAuto(60, [self](bool result) {

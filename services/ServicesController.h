@@ -97,10 +97,12 @@ public:
     IDataService* DataRemote();  // none until the services' start-up
 
     // ---- composition -------------------------------------------------------------------------------
-    /// The binding step, once.
+    /// The binding step, once. Should it throw, it leaves none of its services behind and runs again at
+    /// the next call.
     void Init() override;
     /// Creates the JSON, time, store, location, time-server, counter and retention services and
-    /// loads the service record into the data pool.
+    /// loads the service record into the data pool. A stored record that cannot be read counts as
+    /// absent: its stored text is kept aside under "ServiceData.damaged.<UTC timestamp>" and reported.
     void InitBindingInjection();
     /// Starts every service, once.
     void InitServices();
@@ -109,8 +111,8 @@ public:
     void PushCachedEvents();
     void InitAdsAfterGDPR(bool isAcceptConsent);
     void RequestTimeServer();
-    /// Stores the service record and saves both stores.
-    void SaveData();
+    /// Stores the service record and saves both stores; false (logged) when the save failed.
+    bool SaveData();
 
     // ---- bus receivers -----------------------------------------------------------------------------
     void LocateController() override;
@@ -140,6 +142,8 @@ public:
 private:
     void SetUpAbTest(const ABTestConfig& abTest, std::int32_t versionCode);
     void OnTimeResult(bool result);
+    /// The time-server address from the secure store; the default when none is stored or it is damaged.
+    std::string StoredServerUrl();
     Engine::Task OneSecondTask();
     static float RealTimeNow();
 

@@ -21,8 +21,8 @@ void PlayerPrefs::CloseWithoutSaving() {
     Store().CloseWithoutSaving();
 }
 
-void PlayerPrefs::Close() {
-    Store().Close();
+bool PlayerPrefs::Close() {
+    return Store().Close();
 }
 
 }  // namespace Engine

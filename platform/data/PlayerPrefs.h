@@ -18,8 +18,9 @@ public:
     static PrefsOpenResult Open(const std::filesystem::path& dataDir);
     /// Saves and closes the file, then starts empty in memory (tests call this between cases).
     static void UseInMemory();
-    /// Saves and closes the file; the store is then empty and in memory.
-    static void Close();
+    /// Saves and closes the file; the store is then empty and in memory. False when the last changes
+    /// could not be saved.
+    static bool Close();
     /// Closes without committing the changes since the last Save.
     static void CloseWithoutSaving();
     /// The store behind the facade; the same object for the whole process.

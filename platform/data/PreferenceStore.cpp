@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/Log.h"
 
@@ -41,24 +42,51 @@ struct Unreadable {
     std::string reason;
 };
 
+/// Why a file that may well be healthy cannot be used now: reported, nothing moved or changed.
+struct Unavailable {
+    std::string reason;
+};
+
 std::string LastError(sqlite3* database) {
     return database ? sqlite3_errmsg(database) : "out of memory";
 }
 
+bool IsBusy(int code) {
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+/// Only SQLite's own verdict that the bytes are not a sound database is damage; every other failure
+/// (busy, locked, cannot open, read-only, permission, I/O, full, out of memory) says nothing about
+/// the file and must not cost the player their progress.
+[[noreturn]] void ThrowFor(int code, std::string reason) {
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        throw Unreadable{std::move(reason)};
+    throw Unavailable{std::move(reason)};
+}
+
 Statement Prepare(sqlite3* database, const char* sql) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK)
-        throw Unreadable{LastError(database)};
+    if (int code = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr); code != SQLITE_OK)
+        ThrowFor(sqlite3_extended_errcode(database), LastError(database));
     return Statement(statement);
 }
 
-void Execute(sqlite3* database, const char* sql) {
+/// Runs `sql`; the failure's SQLite code in `code` (SQLITE_OK when it ran), its text in `failure`.
+int TryExecute(sqlite3* database, const char* sql, std::string& failure) {
     char* message = nullptr;
-    if (sqlite3_exec(database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string reason = message ? message : LastError(database);
-        sqlite3_free(message);
-        throw Unreadable{reason};
+    int code = sqlite3_exec(database, sql, nullptr, nullptr, &message);
+    if (code != SQLITE_OK) {
+        failure = message ? message : LastError(database);
+        code = sqlite3_extended_errcode(database);
     }
+    sqlite3_free(message);
+    return code;
+}
+
+void Execute(sqlite3* database, const char* sql) {
+    std::string failure;
+    if (int code = TryExecute(database, sql, failure); code != SQLITE_OK)
+        ThrowFor(code, failure);
 }
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
@@ -98,15 +126,22 @@ bool HasExpectedSchema(sqlite3* database) {
     return index == std::size(kColumns);
 }
 
-/// "prefs.sqlite3.damaged-20261223-034512" (UTC), with a counter when that name is taken.
-fs::path AsideName(const fs::path& path) {
+/// "20261223-034512" (UTC, now).
+std::string UtcStamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return stamp;
+}
+
+constexpr std::string_view kDamagedMark = ".damaged-";
+
+/// "prefs.sqlite3.damaged-20261223-034512" (UTC), with a counter when that name is taken.
+fs::path AsideName(const fs::path& path) {
     fs::path base = path;
-    base += std::string(".damaged-") + stamp;
+    base += std::string(kDamagedMark) + UtcStamp();
     fs::path candidate = base;
     std::error_code error;
     for (int counter = 2; fs::exists(fs::symlink_status(candidate, error)); ++counter) {
@@ -130,61 +165,116 @@ struct PrefsDatabase {
     Statement upsert;
     Statement remove;
     Statement removeAll;
+    Statement keepRowAside;  // renames a damaged row's key so that the key can be written afresh
 };
 }  // namespace detail
 
 namespace {
 
 using Values = std::map<std::string, std::variant<std::int32_t, float, std::string>, std::less<>>;
+using KeySet = std::set<std::string, std::less<>>;
 
-/// Opens `path` as the store's database and loads its rows into `values`. Throws Unreadable when an
-/// existing file is not this database; a missing file is created with the schema (`created`).
-std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path, Values& values, bool& created) {
+/// The name a first start builds the store under before it takes the real one.
+fs::path CreationName(const fs::path& path) {
+    return WithSuffix(path, ".creating");
+}
+
+void RemoveWithJournal(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    fs::remove(WithSuffix(path, "-wal"), ignored);
+    fs::remove(WithSuffix(path, "-shm"), ignored);
+    fs::remove(WithSuffix(path, "-journal"), ignored);
+}
+
+void SyncPath(const fs::path& path, int flags) {
+    int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0)
+        throw Unavailable{"cannot open " + path.string() + ": " + std::strerror(errno)};
+    int synced = ::fsync(descriptor);
+    int syncError = errno;
+    ::close(descriptor);
+    if (synced != 0)
+        throw Unavailable{"cannot write " + path.string() + " to disk: " + std::strerror(syncError)};
+}
+
+Connection OpenConnection(const fs::path& path, int flags, std::chrono::milliseconds busyTimeout) {
+    sqlite3* raw = nullptr;
+    int opened = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Connection connection(raw);
+    if (opened != SQLITE_OK)
+        ThrowFor(opened, LastError(raw));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout.count()));
+    return connection;
+}
+
+/// Builds a complete empty store (journal mode and schema) under a temporary name, makes it durable
+/// and renames it to `path`: a kill at any moment leaves no store or a whole one, never a file
+/// without its table. A temporary left by an earlier kill is thrown away first.
+void CreateStore(const fs::path& path, std::chrono::milliseconds busyTimeout) {
+    const fs::path building = CreationName(path);
+    RemoveWithJournal(building);
+    {
+        Connection connection =
+            OpenConnection(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyTimeout);
+        Execute(connection.get(), "PRAGMA journal_mode = WAL");
+        Execute(connection.get(), "PRAGMA synchronous = FULL");
+        Execute(connection.get(), kSchema);
+        // Closing the last connection copies the journal into the file and removes it.
+    }
+    SyncPath(building, O_RDONLY);
+    std::error_code error;
+    fs::rename(building, path, error);
+    if (error)
+        throw Unavailable{"cannot rename " + building.string() + " to " + path.filename().string() + ": " +
+                          error.message()};
+    SyncPath(path.parent_path(), O_RDONLY | O_DIRECTORY);
+}
+
+/// Opens `path` as the store's database and loads its rows into `values`, the keys of rows whose
+/// value does not fit their type into `damaged`. Throws Unreadable when the file is damaged and
+/// Unavailable when it cannot be used now; a missing file is created first (`created`).
+std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
+                                                    std::chrono::milliseconds busyTimeout, Values& values,
+                                                    KeySet& damaged, bool& created) {
     std::error_code error;
     auto status = fs::symlink_status(path, error);
-    const bool existed = fs::exists(status);
-    created = !existed;
-    if (existed && !fs::is_regular_file(status))
+    created = !fs::exists(status);
+    if (!created && !fs::is_regular_file(status))
         throw Unreadable{"not a regular file"};
+    if (created)
+        CreateStore(path, busyTimeout);
 
-    sqlite3* raw = nullptr;
-    int opened = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    Connection connection(raw);
-    if (opened != SQLITE_OK) {
-        if (!existed)
-            throw std::system_error(std::make_error_code(std::errc::io_error), LastError(raw));
-        throw Unreadable{LastError(raw)};
-    }
-    sqlite3_extended_result_codes(raw, 1);
+    Connection connection = OpenConnection(path, SQLITE_OPEN_READWRITE, busyTimeout);
+    sqlite3* raw = connection.get();
 
-    // An existing file is checked before anything is written to it, so that a file which is not
-    // ours is moved aside exactly as it was found. Closing a connection normally copies the
-    // write-ahead journal into the file, so until the file has passed, closing must not.
-    if (existed) {
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        auto check = Prepare(raw, "PRAGMA quick_check");
-        if (sqlite3_step(check.get()) != SQLITE_ROW || ColumnText(check.get(), 0) != "ok")
-            throw Unreadable{"failed its integrity check: " + LastError(raw)};
-        check.reset();
-        if (!HasExpectedSchema(raw))
-            throw Unreadable{"holds another schema"};
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // The file is checked before anything is written to it, so that a file which is not ours is
+    // moved aside exactly as it was found. Closing a connection normally copies the write-ahead
+    // journal into the file, so until the file has passed, closing must not. The full check compares
+    // every index with its table: a key changed in its row alone would otherwise hide the row from
+    // the index that reads and writes use.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    {
+        auto check = Prepare(raw, "PRAGMA integrity_check");
+        int step = sqlite3_step(check.get());
+        if (step != SQLITE_ROW)
+            ThrowFor(sqlite3_extended_errcode(raw), "its integrity check stopped: " + LastError(raw));
+        if (std::string verdict = ColumnText(check.get(), 0); verdict != "ok")
+            throw Unreadable{"failed its integrity check: " + verdict};
     }
-    // From here on the file is ours: failing to write it (a read-only file or disk) is reported and
-    // the file left alone, rather than taken for damage.
-    try {
-        if (sqlite3_db_readonly(raw, "main") == 1)
-            throw Unreadable{"the file is read-only"};
-        Execute(raw, "PRAGMA journal_mode = WAL");
-        Execute(raw, "PRAGMA synchronous = FULL");
-        if (!existed)
-            Execute(raw, kSchema);
-    } catch (const Unreadable& unwritable) {
-        throw std::runtime_error(unwritable.reason);
-    }
+    if (!HasExpectedSchema(raw))
+        throw Unreadable{"holds another schema"};
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    auto rows = Prepare(raw, "SELECT key, type, value FROM prefs");
+    // From here on the file is ours: failing to write it is reported and the file left alone.
+    if (sqlite3_db_readonly(raw, "main") == 1)
+        throw Unavailable{"the file is read-only"};
+    Execute(raw, "PRAGMA journal_mode = WAL");
+    Execute(raw, "PRAGMA synchronous = FULL");
+
+    auto rows =
+        Prepare(raw, "SELECT key, type, value FROM prefs INDEXED BY sqlite_autoindex_prefs_1 ORDER BY key");
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         std::string key = ColumnText(rows.get(), 0);
@@ -204,11 +294,15 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path, Values
             values.insert_or_assign(std::move(key), ColumnText(rows.get(), 2));
             continue;
         }
-        // A row some other tool wrote badly is skipped, the rest of the store is kept.
-        Log::Warning("Preference store: skipping a row whose value does not fit its type, key " + key);
+        // A row kept aside earlier was reported when it was found.
+        if (key.find(kDamagedMark) == std::string::npos)
+            Log::Error("Preference store: the row of key " + key +
+                       " holds a value that does not fit its type " + type +
+                       "; it is left out and kept in the file");
+        damaged.insert(std::move(key));
     }
     if (step != SQLITE_DONE)
-        throw Unreadable{LastError(raw)};
+        ThrowFor(sqlite3_extended_errcode(raw), LastError(raw));
 
     auto database = std::make_unique<detail::PrefsDatabase>();
     database->upsert =
@@ -217,6 +311,7 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path, Values
                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
     database->remove = Prepare(raw, "DELETE FROM prefs WHERE key = ?1");
     database->removeAll = Prepare(raw, "DELETE FROM prefs");
+    database->keepRowAside = Prepare(raw, "UPDATE prefs SET key = ?2 WHERE key = ?1");
     database->connection = std::move(connection);
     return database;
 }
@@ -245,40 +340,53 @@ PreferenceStore::~PreferenceStore() {
 PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
     Close();
     PrefsOpenResult result;
-    auto fail = [&](std::string message) {
+    auto fail = [&](PrefsOpenResult::Failure failure, std::string message) {
         Log::Error(message);
         result.ok = false;
+        result.failure = failure;
         result.error = std::move(message);
         return result;
     };
+    using Failure = PrefsOpenResult::Failure;
 
+    if (dataDir.empty())
+        return fail(Failure::Unavailable, "The data directory is empty; give a folder");
     std::error_code error;
     fs::create_directories(dataDir, error);
     if (error)
-        return fail("Cannot create the data directory " + dataDir.string() + ": " + error.message());
+        return fail(Failure::Unavailable,
+                    "Cannot create the data directory " + dataDir.string() + ": " + error.message());
+    if (::faccessat(AT_FDCWD, dataDir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return fail(Failure::Unavailable, "The data directory " + dataDir.string() +
+                                              " is read-only, so the saved game cannot be opened; make it "
+                                              "writable or choose another --data-dir");
 
     fs::path lockPath = dataDir / kLockFileName;
     m_LockFile = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_LockFile < 0)
-        return fail("Cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno));
+        return fail(Failure::Unavailable, "Cannot open the lock file " + lockPath.string() + ": " +
+                                              std::strerror(errno) + "; check its permissions");
     if (::flock(m_LockFile, LOCK_EX | LOCK_NB) != 0) {
         int lockError = errno;
         ::close(m_LockFile);
         m_LockFile = -1;
         if (lockError == EWOULDBLOCK)
-            return fail("The data directory " + dataDir.string() +
-                        " is in use by another running game (its prefs.lock is held); close it or choose "
-                        "another --data-dir");
-        return fail("Cannot lock " + lockPath.string() + ": " + std::strerror(lockError));
+            return fail(Failure::InUse, "The data directory " + dataDir.string() +
+                                            " is in use by another running game (its prefs.lock is held); "
+                                            "close it or choose another --data-dir");
+        return fail(Failure::Unavailable,
+                    "Cannot lock " + lockPath.string() + ": " + std::strerror(lockError));
     }
 
     fs::path path = dataDir / kFileName;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::map<std::string, Value, std::less<>> values;
+        Values values;
+        KeySet damaged;
         bool created = false;
         try {
-            m_Database = OpenDatabase(path, values, created);
+            m_Database = OpenDatabase(path, m_BusyTimeout, values, damaged, created);
             m_Values = std::move(values);
+            m_DamagedRows = std::move(damaged);
             m_Path = path;
             if (created)
                 Log::Info("Preference store created: " + path.string());
@@ -289,25 +397,30 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
             try {
                 result.movedAside = MoveAside(path);
             } catch (const std::exception& moveError) {
-                Close();
-                return fail("The preference store " + path.string() + " cannot be read (" +
-                            unreadable.reason + ") and cannot be moved aside: " + moveError.what());
+                CloseWithoutSaving();
+                return fail(Failure::Unavailable, "The preference store " + path.string() + " is damaged (" +
+                                                      unreadable.reason +
+                                                      ") and cannot be moved aside: " + moveError.what());
             }
-            Log::Error("The preference store " + path.string() + " cannot be read (" + unreadable.reason +
+            Log::Error("The preference store " + path.string() + " is damaged (" + unreadable.reason +
                        "); moved it aside to " + result.movedAside.string() + " and starting empty");
-        } catch (const std::exception& openError) {
-            Close();
-            return fail("Cannot use the preference store " + path.string() + ": " + openError.what());
+        } catch (const Unavailable& unavailable) {
+            CloseWithoutSaving();
+            return fail(Failure::Unavailable,
+                        "The preference store " + path.string() + " cannot be used now (" +
+                            unavailable.reason +
+                            "); nothing was changed. Close any other program using it, check that the disk "
+                            "and its folder are writable, then start again");
         }
     }
-    Close();
-    return fail("Cannot create the preference store " + path.string());
+    CloseWithoutSaving();
+    return fail(Failure::Unavailable, "Cannot create the preference store " + path.string());
 }
 
-void PreferenceStore::Close() {
-    if (m_Database)
-        Save();
+bool PreferenceStore::Close() {
+    bool saved = !m_Database || Save();
     CloseWithoutSaving();
+    return saved;
 }
 
 void PreferenceStore::CloseWithoutSaving() {
@@ -323,7 +436,9 @@ void PreferenceStore::CloseWithoutSaving() {
 void PreferenceStore::ClearMemory() {
     m_Values.clear();
     m_Changed.clear();
+    m_DamagedRows.clear();
     m_DeletedAll = false;
+    m_LastSaveError.clear();
 }
 
 void PreferenceStore::Set(std::string_view key, Value value) {
@@ -403,59 +518,94 @@ bool PreferenceStore::Save() {
     }
     if (m_Changed.empty() && !m_DeletedAll)
         return true;
+    std::string failure;
+    int code = Commit(failure);
+    if (code != SQLITE_OK) {
+        // A busy file was already waited for by the commit itself; anything else gets the same wait.
+        if (!IsBusy(code))
+            std::this_thread::sleep_for(m_BusyTimeout);
+        code = Commit(failure);
+    }
+    if (code != SQLITE_OK) {
+        m_LastSaveError = failure;
+        Log::Error("Cannot save the preference store " + m_Path.string() + ": " + failure +
+                   " (tried twice); the changes stay in memory");
+        return false;
+    }
+    m_LastSaveError.clear();
+    m_Changed.clear();
+    m_DeletedAll = false;
+    return true;
+}
+
+int PreferenceStore::Commit(std::string& failure) {
     sqlite3* database = m_Database->connection.get();
     auto run = [&](sqlite3_stmt* statement) {
         int step = sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        if (step != SQLITE_DONE)
-            throw Unreadable{LastError(database)};
-    };
-    try {
-        Execute(database, "BEGIN IMMEDIATE");
-        try {
-            if (m_DeletedAll)
-                run(m_Database->removeAll.get());
-            for (const std::string& key : m_Changed) {
-                auto it = m_Values.find(key);
-                if (it == m_Values.end()) {
-                    sqlite3_bind_text(m_Database->remove.get(), 1, key.data(), static_cast<int>(key.size()),
-                                      SQLITE_STATIC);
-                    run(m_Database->remove.get());
-                    continue;
-                }
-                sqlite3_stmt* upsert = m_Database->upsert.get();
-                sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-                std::visit(
-                    [&](const auto& value) {
-                        using T = std::decay_t<decltype(value)>;
-                        if constexpr (std::is_same_v<T, std::int32_t>) {
-                            sqlite3_bind_text(upsert, 2, "int", 3, SQLITE_STATIC);
-                            sqlite3_bind_int(upsert, 3, value);
-                        } else if constexpr (std::is_same_v<T, float>) {
-                            sqlite3_bind_text(upsert, 2, "float", 5, SQLITE_STATIC);
-                            sqlite3_bind_double(upsert, 3, value);
-                        } else {
-                            sqlite3_bind_text(upsert, 2, "string", 6, SQLITE_STATIC);
-                            sqlite3_bind_text(upsert, 3, value.data(), static_cast<int>(value.size()),
-                                              SQLITE_STATIC);
-                        }
-                    },
-                    it->second);
-                run(upsert);
-            }
-            Execute(database, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+        if (step != SQLITE_DONE) {
+            failure = LastError(database);
+            return sqlite3_extended_errcode(database);
         }
-    } catch (const Unreadable& failure) {
-        Log::Error("Cannot save the preference store " + m_Path.string() + ": " + failure.reason);
-        return false;
+        return SQLITE_OK;
+    };
+    auto bindKey = [](sqlite3_stmt* statement, int index, const std::string& key) {
+        sqlite3_bind_text(statement, index, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    };
+    if (int code = TryExecute(database, "BEGIN IMMEDIATE", failure); code != SQLITE_OK)
+        return code;
+    int code = SQLITE_OK;
+    std::vector<std::string> keptAside;
+    if (m_DeletedAll)
+        code = run(m_Database->removeAll.get());
+    for (auto key = m_Changed.begin(); code == SQLITE_OK && key != m_Changed.end(); ++key) {
+        if (!m_DeletedAll && m_DamagedRows.count(*key)) {
+            // The damaged row keeps its bytes under a name of its own before the key is written anew.
+            std::string aside = *key + std::string(kDamagedMark) + UtcStamp();
+            bindKey(m_Database->keepRowAside.get(), 1, *key);
+            bindKey(m_Database->keepRowAside.get(), 2, aside);
+            if ((code = run(m_Database->keepRowAside.get())) != SQLITE_OK)
+                break;
+            keptAside.push_back(*key);
+            Log::Warning("Preference store: the damaged row of key " + *key + " is kept under " + aside);
+        }
+        auto it = m_Values.find(*key);
+        if (it == m_Values.end()) {
+            bindKey(m_Database->remove.get(), 1, *key);
+            code = run(m_Database->remove.get());
+            continue;
+        }
+        sqlite3_stmt* upsert = m_Database->upsert.get();
+        bindKey(upsert, 1, *key);
+        std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::int32_t>) {
+                    sqlite3_bind_text(upsert, 2, "int", 3, SQLITE_STATIC);
+                    sqlite3_bind_int(upsert, 3, value);
+                } else if constexpr (std::is_same_v<T, float>) {
+                    sqlite3_bind_text(upsert, 2, "float", 5, SQLITE_STATIC);
+                    sqlite3_bind_double(upsert, 3, value);
+                } else {
+                    sqlite3_bind_text(upsert, 2, "string", 6, SQLITE_STATIC);
+                    sqlite3_bind_text(upsert, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+                }
+            },
+            it->second);
+        code = run(upsert);
     }
-    m_Changed.clear();
-    m_DeletedAll = false;
-    return true;
+    if (code == SQLITE_OK)
+        code = TryExecute(database, "COMMIT", failure);
+    if (code != SQLITE_OK) {
+        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+        return code;
+    }
+    if (m_DeletedAll)
+        m_DamagedRows.clear();
+    for (const std::string& key : keptAside)
+        m_DamagedRows.erase(key);
+    return SQLITE_OK;
 }
 
 }  // namespace Engine

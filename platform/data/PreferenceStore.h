@@ -8,10 +8,23 @@
 //
 // A write is visible to reads at once; Save commits every change since the last Save in one
 // transaction (WAL journal, synchronous FULL), so a crash keeps either all of a Save or none of it.
-// A file that cannot be opened as this database is moved aside under a timestamped name and logged
-// at error level, and the store starts empty. An advisory lock file keeps a second process (or a
-// second store) off the same data directory. Not thread-safe: main thread only.
+// Reads and writes both go through the key's index, so the two can never disagree about a row.
+//
+// Opening tells damage from a file that is only unavailable:
+// - Damage (SQLite's corrupt or not-a-database results, a failed PRAGMA integrity_check, a schema
+//   that is not this one, a path that is not a regular file): the file and its journal are moved aside
+//   under a timestamped name, exactly as found, logged at error level, and the store starts empty.
+// - Unavailable (busy or locked past the busy timeout, cannot open, read-only, no permission, I/O
+//   error, a read-only data directory): Open fails with `PrefsOpenResult::Failure::Unavailable` and a
+//   message saying what to do; nothing is moved or changed.
+// A row whose value does not fit its type is damage of that row alone: it is logged at error level,
+// left out of the values, and kept in the file under "<key>.damaged-<UTC stamp>" when its key is
+// next written. A missing file is created complete (schema and journal mode) under a temporary name
+// and then renamed, so a kill during the first start leaves either no store or a whole one.
+// An advisory lock file keeps a second process (or a second store) off the same data directory.
+// Not thread-safe: main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -30,7 +43,16 @@ struct PrefsDatabase;
 
 /// What Open did. `ok` false: the store stays in memory and `error` says why.
 struct PrefsOpenResult {
+    enum class Failure {
+        None,
+        /// Another store or process holds the data directory's lock file.
+        InUse,
+        /// The file is healthy as far as can be told but cannot be used now (busy, locked, read-only,
+        /// no permission, I/O error, a data directory that cannot be made or written); nothing changed.
+        Unavailable,
+    };
     bool ok = true;
+    Failure failure = Failure::None;
     std::string error;
     /// Where an unreadable file was moved, empty when none was.
     std::filesystem::path movedAside;
@@ -42,6 +64,9 @@ public:
     static constexpr std::string_view kFileName = "prefs.sqlite3";
     static constexpr std::string_view kLockFileName = "prefs.lock";
 
+    /// How long a statement waits for another connection's lock before it reports the file busy.
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout{2000};
+
     /// An empty store in memory; Save keeps nothing until Open.
     PreferenceStore();
     /// Saves pending changes and closes the file.
@@ -50,11 +75,15 @@ public:
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     /// Closes whatever was open (saving it), then opens or creates `dataDir`/prefs.sqlite3 and loads
-    /// it. Fails, leaving the store empty in memory, when another store holds the directory's lock
-    /// or the file can be neither opened nor moved aside.
+    /// it. Fails, leaving the store empty in memory, for an empty `dataDir`, when another store holds
+    /// the directory's lock, when the file is unavailable (see above), or when a damaged file cannot
+    /// be moved aside.
     PrefsOpenResult Open(const std::filesystem::path& dataDir);
-    /// Saves and closes the file and lock; the store is then empty and in memory.
-    void Close();
+    /// The wait for another connection's lock, for every later Open and Save (kDefaultBusyTimeout).
+    void SetBusyTimeout(std::chrono::milliseconds timeout) { m_BusyTimeout = timeout; }
+    /// Saves and closes the file and lock; the store is then empty and in memory. False when the last
+    /// changes could not be saved (they are then lost with the memory).
+    bool Close();
     /// Closes the file and lock without committing what changed since the last Save (an app that stops
     /// on an error leaves the stored data as it was).
     void CloseWithoutSaving();
@@ -76,20 +105,27 @@ public:
     /// Every key, in byte order.
     std::vector<std::string> Keys() const;
 
-    /// Commits the changes since the last Save. On failure (logged at error level) it returns false
-    /// and keeps the changes pending for the next Save. In memory it only returns true.
+    /// Commits the changes since the last Save. A commit that fails is tried once more after the busy
+    /// timeout; when that fails too it is logged at error level, Save returns false and the changes stay
+    /// pending for the next Save. In memory it only returns true.
     bool Save();
+    /// Why the last Save failed, empty after one that succeeded.
+    const std::string& LastSaveError() const { return m_LastSaveError; }
 
 private:
     using Value = std::variant<std::int32_t, float, std::string>;
 
     void Set(std::string_view key, Value value);
     void ClearMemory();
+    int Commit(std::string& failure);
 
     std::map<std::string, Value, std::less<>> m_Values;
-    std::set<std::string, std::less<>> m_Changed;  // keys written or deleted since the last Save
-    bool m_DeletedAll = false;                     // DeleteAll since the last Save
+    std::set<std::string, std::less<>> m_Changed;      // keys written or deleted since the last Save
+    bool m_DeletedAll = false;                         // DeleteAll since the last Save
+    std::set<std::string, std::less<>> m_DamagedRows;  // stored rows left out of m_Values, kept in the file
     std::unique_ptr<detail::PrefsDatabase> m_Database;
+    std::chrono::milliseconds m_BusyTimeout = kDefaultBusyTimeout;
+    std::string m_LastSaveError;
     std::filesystem::path m_Path;
     int m_LockFile = -1;
 };

@@ -33,6 +33,7 @@ bool DesktopHost::HasDisplay() {
 DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options)) {
     MainThreadDispatcher::SetMainThread();
     const bool offscreen = m_Options.offscreenWithoutDisplay && !HasDisplay();
+    m_Offscreen = offscreen;
     if (offscreen)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Ctrl-C is the application's to handle (it asks for the quit path); SDL would turn it into a quit
@@ -286,9 +287,77 @@ void DesktopHost::Tap(Vector2 position) {
 
 void DesktopHost::Draw() {
     ReadScene(m_World, m_DrawList);
+    if (m_Notice)
+        AddNotice(m_DrawList);
     m_Scene->Draw(m_DrawList);
     m_Gui->RenderDrawData();
     m_Texts->EndFrame();
+}
+
+void DesktopHost::AddNotice(DrawList& list) const {
+    const float width = static_cast<float>(list.width);
+    const float height = static_cast<float>(list.height);
+    const float margin = width * 0.06f;
+    const float titlePixels = std::max(18.0f, width * 0.05f);
+    const float linePixels = titlePixels * 0.62f;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= m_Notice->message.size();) {
+        std::size_t end = m_Notice->message.find('\n', start);
+        if (end == std::string::npos)
+            end = m_Notice->message.size();
+        lines.push_back(m_Notice->message.substr(start, end - start));
+        start = end + 1;
+    }
+    const float boxHeight = titlePixels * 2.2f + linePixels * 1.5f * static_cast<float>(lines.size());
+    Rect box{margin, (height - boxHeight) / 2, width - 2 * margin, boxHeight};
+    WidgetDraw panel;
+    panel.kind = WidgetKind::Button;
+    panel.rect = box;
+    panel.color = Color{0.12f, 0.12f, 0.14f, 0.94f};
+    list.widgets.push_back(panel);
+    WidgetDraw title;
+    title.kind = WidgetKind::Text;
+    title.rect = Rect{box.x, box.y + titlePixels * 0.4f, box.width, titlePixels * 1.4f};
+    title.color = Color{1, 0.85f, 0.3f, 1};
+    title.text = m_Notice->title;
+    title.fontPixels = titlePixels;
+    list.widgets.push_back(title);
+    float y = title.rect.y + title.rect.height;
+    for (const std::string& text : lines) {
+        WidgetDraw line;
+        line.kind = WidgetKind::Text;
+        line.rect = Rect{box.x, y, box.width, linePixels * 1.5f};
+        line.color = Color{1, 1, 1, 1};
+        line.text = text;
+        line.fontPixels = linePixels;
+        line.bold = false;
+        list.widgets.push_back(line);
+        y += line.rect.height;
+    }
+}
+
+void DesktopHost::ShowNotice(std::string title, std::string message, std::chrono::milliseconds maxWait) {
+    if (!m_Ok)
+        return;
+    m_Notice = Notice{std::move(title), std::move(message)};
+    Draw();
+    SDL_RenderPresent(m_Renderer);
+    if (m_Offscreen)
+        return;  // nobody is there to close it
+    const auto deadline = std::chrono::steady_clock::now() + maxWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, 100))
+            continue;
+        if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONUP ||
+            event.type == SDL_FINGERUP ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+            break;
+        if (event.type == SDL_WINDOWEVENT) {
+            Draw();
+            SDL_RenderPresent(m_Renderer);
+        }
+    }
 }
 
 void DesktopHost::Redraw() {

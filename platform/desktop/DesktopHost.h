@@ -18,9 +18,11 @@
 // WAYLAND_DISPLAY), a host asked for `offscreen` uses SDL's offscreen video driver, so it works on a
 // server; the picture is the same as on a screen.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +108,12 @@ public:
     void Quit();
     bool HasQuit() const { return m_HasQuit; }
 
+    /// Draws a short notice (a title and lines of text) over the window, and keeps it there until the
+    /// person clicks, presses a key or closes the window, or `maxWait` has passed. Works after the quit
+    /// path too (over the emptied scene). An offscreen window draws it once and does not wait.
+    void ShowNotice(std::string title, std::string message,
+                    std::chrono::milliseconds maxWait = std::chrono::seconds(30));
+
     /// Draws the world as it stands and presents it, without stepping it (a benchmark of the drawing).
     void Redraw();
 
@@ -133,6 +141,14 @@ private:
     std::unique_ptr<ImGuiBackend> m_Gui;
     DrawList m_DrawList;
     std::string m_Error;
+    struct Notice {
+        std::string title;
+        std::string message;  // lines separated by '\n'
+    };
+    void AddNotice(DrawList& list) const;
+
+    std::optional<Notice> m_Notice;
+    bool m_Offscreen = false;
     bool m_Ok = false;
     bool m_HasQuit = false;
     bool m_Paused = false;

@@ -1,10 +1,19 @@
 // The player's progress across runs: saved on quit, read back by a new process on the same data
-// directory, and a damaged stored record kept aside instead of being overwritten; on a device, what
-// reaches the store's file and when.
+// directory, and a damaged stored record (the player's or the services') kept aside instead of being
+// overwritten; on a device, what reaches the store's file and when.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
+
 #include "persistence/IDataService.h"
+#include "persistence/JsonSerializerModule.h"
+#include "persistence/SecurePrefsModule.h"
+#include "persistence/SecurePrefsUtilModule.h"
+#include "persistence/SecurityPrefs.h"
+#include "platform/data/Crypto.h"
+#include "platform/data/EncryptedPrefs.h"
+#include "tests/platform/data/StoreHolder.h"
 #include "tests/services/controller/CommittedEntries.h"
 #include "tests/services/controller/ServicesScene.h"
 
@@ -46,6 +55,24 @@ void PlayInChild(const std::filesystem::path& dir, Engine::Role role,
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Error lines logged since `from` (a ring position) that contain `text`.
+int ErrorsMentioning(std::size_t from, std::string_view text) {
+    int count = 0;
+    const auto& ring = Engine::Log::Ring();
+    for (std::size_t i = from; i < ring.size(); ++i)
+        count += ring[i].type == Engine::LogType::Error && ring[i].message.find(text) != std::string::npos;
+    return count;
+}
+
+// The keys of the plain store that start with `prefix`.
+std::vector<std::string> KeysStartingWith(std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const auto& key : Engine::PlayerPrefs::Store().Keys())
+        if (key.rfind(prefix, 0) == 0)
+            found.push_back(key);
+    return found;
 }
 
 }  // namespace
@@ -144,6 +171,168 @@ TEST_F(ProgressTest, ADamagedRecordIsKeptAsideAndTheGameStartsFromTheDefaults) {
             EXPECT_FALSE(Engine::PlayerPrefs::GetString(kept, "").empty());
             EndRun();
         }
+}
+
+// Each of these decrypts to text the record cannot take: it is kept aside like an undecryptable one.
+TEST_F(ProgressTest, AStoredRecordThatDoesNotParseOrIsOutOfRangeIsKeptAsideOnADevice) {
+    const char* texts[] = {
+        "[1,2]",              // not a JSON object
+        "null",               // not a JSON object either, though the serializer reads it as none
+        "{\"level\":4.5}",    // a member of the wrong type
+        "{\"level\":\"x\"}",  // another
+        "{\"level\":4294967300}",
+        "{\"level\":-1}",
+        "{\"level\":2001}",
+        "{\"currentUnitCount\":-1000}",
+        "{\"currentUnitCount\":16000}",
+        "{\"money\":-2}",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        BeginRun(dir, Engine::Role::Device);
+        ::SecurityPrefs::SetString("PlayerData", text);
+        const std::string stored = Engine::PlayerPrefs::GetString(::SecurityPrefs::StoredName("PlayerData"));
+        EndRun();
+
+        BeginRun(dir, Engine::Role::Device);
+        Engine::Log::ClearRing();
+        const std::size_t logFrom = 0;
+        {
+            Engine::HeadlessHost host;
+            Scene scene = BuildScene(host);
+            host.Frame();
+            const std::string kept = scene.data->DamagedRecordKey();
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(Engine::PlayerPrefs::GetString(kept, ""), stored);
+            EXPECT_EQ(ErrorsMentioning(logFrom, kept), 1);
+            EXPECT_EQ(Engine::Json::ToJson(*Qarn::Pool::Get<Qarn::PlayerSecret>()),
+                      Engine::Json::ToJson(Qarn::PlayerSecret{}));
+            host.Quit();
+        }
+        EndRun();
+    }
+}
+
+TEST_F(ProgressTest, AcceptsTheBoundsOfEveryRange) {
+    BeginRun(dir, Engine::Role::Device);
+    ::SecurityPrefs::SetString("PlayerData", "{\"level\":2000,\"currentUnitCount\":2000,\"money\":-1}");
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, Qarn::MAX_LEVEL);
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->currentUnitCount, Qarn::MAX_ARMY_SIZE);
+}
+
+// A damaged service record once stopped every start on a device. It now counts as absent: kept aside
+// once, reported once, the player's progress untouched, and the next start is a clean one.
+TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceInARow) {
+    // The stored name of the record in the secure store of the role that runs.
+    auto storedName = [] {
+        return Engine::Application::IsDevelopmentHost()
+                   ? Engine::EncryptedPrefs::Shared().StoredName("ServiceData")
+                   : ::SecurityPrefs::StoredName("ServiceData");
+    };
+    auto rawEntry = [storedName](std::string raw) {
+        return [storedName, raw](Qarn::IDataService&) { Engine::PlayerPrefs::SetString(storedName(), raw); };
+    };
+    auto secureText = [](std::string text) {
+        return [text](Qarn::IDataService& secure) { secure.SetString("ServiceData", text); };
+    };
+    const Engine::Bytes tenBytes(10, 0x42);
+    struct Case {
+        const char* name;
+        std::function<void(Qarn::IDataService&)> damage;
+    };
+    const Case cases[] = {
+        {"text that is not Base64", rawEntry("not*base64!")},
+        {"Base64 that is not whole blocks", rawEntry(Engine::Crypto::Base64Encode(tenBytes))},
+        {"Base64 of random bytes", rawEntry(Engine::Crypto::Base64Encode(Engine::Crypto::RandomBytes(48)))},
+        {"broken JSON", secureText("{\"timeCheckType\":")},
+        {"a check type that is a string", secureText("{\"timeCheckType\":\"AllOnline\"}")},
+        {"a check type this build does not know", secureText("{\"timeCheckType\":7}")},
+    };
+    for (Engine::Role role : {Engine::Role::Device, Engine::Role::DevelopmentHost})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (role == Engine::Role::Device ? " on a device" : " in the host"));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            BeginRun(dir, role);
+            {
+                Engine::HeadlessHost host;
+                BuildScene(host);
+                host.Frame();
+                Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 4;
+                Qarn::Pool::Get<Qarn::PlayerSecret>()->money = 77;
+                host.Quit();
+            }
+            Qarn::JsonSerializerModule json;
+            Qarn::SecurePrefsModule deviceStore(json);
+            Qarn::SecurePrefsUtilModule hostStore(json);
+            c.damage(role == Engine::Role::Device ? static_cast<Qarn::IDataService&>(deviceStore)
+                                                  : hostStore);
+            const std::string stored = Engine::PlayerPrefs::GetString(storedName());
+            EndRun();
+
+            std::string kept;
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE("start " + std::to_string(start));
+                BeginRun(dir, role);
+                Engine::Log::ClearRing();
+                const std::size_t logFrom = 0;
+                Engine::HeadlessHost host;
+                Scene scene = BuildScene(host);
+                host.RunFrames(3);
+                EXPECT_TRUE(scene.services->isInitAwake);
+                EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType,
+                          Qarn::TimeCheckType::AllOffline);
+                EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 4);
+                EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->money, 77);
+                EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
+                auto keptKeys = KeysStartingWith("ServiceData.damaged.");
+                ASSERT_EQ(keptKeys.size(), 1u);
+                if (start == 1) {
+                    kept = keptKeys[0];
+                    EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 1);
+                } else {
+                    EXPECT_EQ(keptKeys[0], kept);
+                    EXPECT_EQ(ErrorsMentioning(logFrom, "service record"), 0);
+                }
+                EXPECT_EQ(Engine::PlayerPrefs::GetString(kept, ""), stored);
+                host.Quit();
+                EndRun();
+            }
+        }
+}
+
+// While another process holds a write transaction on the store, a pause cannot save: both controllers
+// say so at error level, and the progress goes in with the next save that can write.
+TEST_F(ProgressTest, ASaveThatFailsIsReportedByBothControllersAndGoesInLater) {
+    BeginRun(dir, Engine::Role::Device);
+    Engine::PlayerPrefs::Store().SetBusyTimeout(std::chrono::milliseconds(50));
+    {
+        Engine::HeadlessHost host;
+        BuildScene(host);
+        host.Frame();
+        Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 9;
+        auto writer = std::make_unique<testing_support::StoreHolder>(Engine::PlayerPrefs::Store().FilePath(),
+                                                                     "BEGIN IMMEDIATE; DELETE FROM prefs");
+        Engine::Log::ClearRing();
+        host.Pause();
+        EXPECT_EQ(ErrorsMentioning(0, "player's progress could not be saved"), 1);
+        EXPECT_EQ(ErrorsMentioning(0, "service record could not be saved"), 1);
+        writer.reset();
+        host.Quit();
+    }
+    EndRun();
+    BeginRun(dir, Engine::Role::Device);
+    Engine::HeadlessHost host;
+    BuildScene(host);
+    host.Frame();
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, 9);
 }
 
 namespace {

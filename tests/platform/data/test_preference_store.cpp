@@ -4,17 +4,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/data/PreferenceStore.h"
+#include "tests/platform/data/StoreHolder.h"
 #include "tests/platform/data/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Engine::PreferenceStore;
+using testing_support::StoreHolder;
 using testing_support::TempDir;
 
 class PreferenceStoreTest : public ::testing::Test {
@@ -227,8 +235,17 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) 
 }
 
 namespace {
+// True when some file of `dir` has been moved aside.
+bool AnythingMovedAside(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find("damaged") != std::string::npos)
+            return true;
+    return false;
+}
+
 // Opens a store whose file is read-only and answers what went wrong, empty when all held.
-std::string CheckReadOnlyFile(const fs::path& dir, const fs::path& file) {
+std::string CheckReadOnlyFile(const fs::path& dir) {
+    const fs::path file = dir / PreferenceStore::kFileName;
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     PreferenceStore store;
     auto result = store.Open(dir);
@@ -236,9 +253,8 @@ std::string CheckReadOnlyFile(const fs::path& dir, const fs::path& file) {
         return "a read-only file was opened for writing";
     if (result.error.find("read-only") == std::string::npos)
         return "the error does not say read-only: " + result.error;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename().string().find("damaged") != std::string::npos)
-            return "a read-only file was moved aside";
+    if (AnythingMovedAside(dir))
+        return "a read-only file was moved aside";
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     if (!store.Open(dir))
         return "the file did not open once writable again";
@@ -247,10 +263,12 @@ std::string CheckReadOnlyFile(const fs::path& dir, const fs::path& file) {
     return {};
 }
 
-// Permissions do not bind root, so as root the check runs in a child that has become nobody.
-std::string CheckAsOrdinaryUser(const fs::path& dir, const fs::path& file) {
+// Permissions do not bind root, so as root `check` runs in a child that has become nobody and owns
+// `dir`. The answer is `check`'s: empty when all held.
+std::string CheckAsOrdinaryUser(const fs::path& dir,
+                                const std::function<std::string(const fs::path&)>& check) {
     if (::geteuid() != 0)
-        return CheckReadOnlyFile(dir, file);
+        return check(dir);
     constexpr uid_t kNobody = 65534;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         if (::chown(entry.path().c_str(), kNobody, kNobody) != 0)
@@ -263,9 +281,8 @@ std::string CheckAsOrdinaryUser(const fs::path& dir, const fs::path& file) {
     pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        std::string problem = (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
-                                  ? CheckReadOnlyFile(dir, file)
-                                  : "cannot become nobody";
+        std::string problem =
+            (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) ? check(dir) : "cannot become nobody";
         [[maybe_unused]] auto written = ::write(pipeEnds[1], problem.data(), problem.size());
         ::_exit(0);
     }
@@ -279,6 +296,13 @@ std::string CheckAsOrdinaryUser(const fs::path& dir, const fs::path& file) {
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? problem : "the child did not finish";
 }
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr std::chrono::milliseconds kShortWait{50};
 }  // namespace
 
 TEST_F(PreferenceStoreTest, AReadOnlyFileIsReportedAndLeftAlone) {
@@ -287,10 +311,10 @@ TEST_F(PreferenceStoreTest, AReadOnlyFileIsReportedAndLeftAlone) {
         ASSERT_TRUE(store.Open(dir.Path()));
         store.SetInt("kept", 1);
     }
-    EXPECT_EQ(CheckAsOrdinaryUser(dir.Path(), File()), "");
+    EXPECT_EQ(CheckAsOrdinaryUser(dir.Path(), CheckReadOnlyFile), "");
 }
 
-TEST_F(PreferenceStoreTest, RowsThatDoNotFitTheirTypeAreSkipped) {
+TEST_F(PreferenceStoreTest, ARowThatDoesNotFitItsTypeIsReportedAndKeptNeverOverwritten) {
     {
         PreferenceStore store;
         ASSERT_TRUE(store.Open(dir.Path()));
@@ -299,14 +323,324 @@ TEST_F(PreferenceStoreTest, RowsThatDoNotFitTheirTypeAreSkipped) {
     RunSql(
         "INSERT INTO prefs VALUES ('text as int', 'int', 'abc'), ('too big', 'int', 4294967296), "
         "('whole float', 'float', 3)");
+    {
+        auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
+        PreferenceStore store;
+        auto result = store.Open(dir.Path());
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result.movedAside.empty());
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 2);
+        EXPECT_EQ(store.GetInt("good", 0), 1);
+        EXPECT_FALSE(store.HasKey("text as int"));
+        EXPECT_FALSE(store.HasKey("too big"));
+        EXPECT_EQ(store.GetFloat("whole float", 0), 3.0f);
+        store.SetInt("text as int", 5);  // the damaged row moves to a name of its own first
+        store.DeleteKey("too big");      // a key the store does not hold: the damaged row stays
+        ASSERT_TRUE(store.Save());
+    }
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT key, quote(value) FROM prefs ORDER BY key", -1, &statement,
+                                 nullptr),
+              SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + "=" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "good=1");
+    EXPECT_EQ(rows[1], "text as int=5");
+    EXPECT_EQ(rows[2].rfind("text as int.damaged-", 0), 0u) << rows[2];
+    EXPECT_EQ(rows[2].substr(rows[2].find('=')), "='abc'");
+    EXPECT_EQ(rows[3], "too big=4294967296");
+
+    // A row kept aside was reported when it was found: reopening says nothing more.
+    auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(dir.Path()));
+    EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 1);  // "too big" alone
+    EXPECT_EQ(store.GetInt("text as int", 0), 5);
+}
+
+// A store that is only unavailable (another process holds it, its journal cannot be opened) is
+// reported, and the file is neither moved nor changed; once the fault is gone the progress is there.
+TEST_F(PreferenceStoreTest, AFileThatIsOnlyUnavailableIsReportedAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(PreferenceStoreTest&)> fault;  // undone when released
+    };
+    const Case cases[] = {
+        {"another process holds it in exclusive locking mode",
+         [](PreferenceStoreTest& test) -> std::shared_ptr<void> {
+             return std::make_shared<StoreHolder>(
+                 test.File(),
+                 "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT * FROM prefs");
+         }},
+        {"a directory in the journal's place",
+         [](PreferenceStoreTest& test) -> std::shared_ptr<void> {
+             fs::path wal = test.File();
+             wal += "-wal";
+             fs::create_directory(wal);
+             return std::shared_ptr<void>(nullptr, [wal](void*) { fs::remove(wal); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            fs::remove_all(entry.path());
+        {
+            PreferenceStore store;
+            ASSERT_TRUE(store.Open(dir.Path()));
+            store.SetInt("kept", 7);
+        }
+        const std::string bytes = ReadBytes(File());
+        {
+            auto fault = c.fault(*this);
+            PreferenceStore store;
+            store.SetBusyTimeout(kShortWait);
+            auto result = store.Open(dir.Path());
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.failure, Engine::PrefsOpenResult::Failure::Unavailable);
+            EXPECT_NE(result.error.find("nothing was changed"), std::string::npos) << result.error;
+            EXPECT_TRUE(result.movedAside.empty());
+            EXPECT_FALSE(AnythingMovedAside(dir.Path()));
+            EXPECT_FALSE(store.IsPersistent());
+            EXPECT_EQ(ReadBytes(File()), bytes);
+        }
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        EXPECT_EQ(store.GetInt("kept", 0), 7);
+    }
+}
+
+// One bit of the key inside its table row: the row no longer matches the key's index. The full check
+// at open sees it, so the file is damage (moved aside as found) instead of a silent fresh start.
+TEST_F(PreferenceStoreTest, AKeyChangedInItsRowAloneIsFoundAtOpen) {
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetString("PlayerData", "{\"level\":41}");
+        store.SetInt("Other", 3);
+    }
+    // The fixture: the table's page (not the index's) gets one bit of "PlayerData" flipped.
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT rootpage FROM sqlite_master WHERE name = 'prefs'", -1,
+                                 &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const int tablePage = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    std::string bytes = ReadBytes(File());
+    constexpr std::size_t kPageSize = 4096;
+    const std::size_t pageStart = static_cast<std::size_t>(tablePage - 1) * kPageSize;
+    const std::size_t at = bytes.find("PlayerData", pageStart);
+    ASSERT_LT(at, pageStart + kPageSize);
+    bytes[at] ^= 0x01;  // "PlayerData" becomes "QlayerData" in the row alone
+    WriteFile(bytes);
+
+    auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
     PreferenceStore store;
     auto result = store.Open(dir.Path());
-    ASSERT_TRUE(result);
+    ASSERT_TRUE(result) << result.error;
+    ASSERT_FALSE(result.movedAside.empty());
+    EXPECT_EQ(ReadBytes(result.movedAside), bytes);
+    EXPECT_GT(Engine::Log::Count(Engine::LogType::Error), errorsBefore);
+    EXPECT_TRUE(store.Keys().empty());
+}
+
+// A save that cannot be written is tried once more, then reported; its changes stay pending and a
+// later save that can write keeps them. The file is never damaged by the failure.
+TEST_F(PreferenceStoreTest, AFailedSaveIsReportedAndItsChangesStayPending) {
+    PreferenceStore store;
+    store.SetBusyTimeout(kShortWait);
+    ASSERT_TRUE(store.Open(dir.Path()));
+    store.SetInt("level", 1);
+    ASSERT_TRUE(store.Save());
+    store.SetInt("level", 2);
+    {
+        StoreHolder writer(File(), "BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)");
+        auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 1);
+        EXPECT_NE(store.LastSaveError().find("locked"), std::string::npos) << store.LastSaveError();
+    }
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(store.LastSaveError().empty());
+
+    // A writer that lets go within the busy timeout is waited for, and one that lets go during the
+    // second try is too: neither is reported.
+    for (int waitMs : {200, 1500}) {
+        SCOPED_TRACE(waitMs);
+        store.SetBusyTimeout(std::chrono::seconds(1));
+        store.Close();
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetInt("level", waitMs);
+        auto writer = std::make_unique<StoreHolder>(File(), "BEGIN IMMEDIATE; DELETE FROM prefs");
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            writer.reset();
+        });
+        EXPECT_TRUE(store.Save());
+        release.join();
+        store.Close();
+        ASSERT_TRUE(store.Open(dir.Path()));
+        EXPECT_EQ(store.GetInt("level", 0), waitMs);
+    }
+    EXPECT_FALSE(store.HasKey("other"));  // the other process's transaction died with it
+}
+
+// A disk that fills up: the process may write no file past a small size.
+TEST_F(PreferenceStoreTest, ASaveOnAFullDiskFailsAndTheStoreKeepsItsLastSave) {
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetString("progress", "saved");
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of killing
+        PreferenceStore store;
+        store.SetBusyTimeout(kShortWait);
+        if (!store.Open(dir.Path()))
+            _exit(1);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        store.SetString("progress", std::string(256 * 1024, 'x'));
+        bool saved = store.Save();
+        std::string error = store.LastSaveError();
+        store.CloseWithoutSaving();
+        _exit(saved ? 2 : error.empty() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: did not open, 2: reported a save, 3: no error";
+    PreferenceStore store;
+    auto result = store.Open(dir.Path());
+    ASSERT_TRUE(result) << result.error;
     EXPECT_TRUE(result.movedAside.empty());
-    EXPECT_EQ(store.GetInt("good", 0), 1);
-    EXPECT_FALSE(store.HasKey("text as int"));
-    EXPECT_FALSE(store.HasKey("too big"));
-    EXPECT_EQ(store.GetFloat("whole float", 0), 3.0f);
+    EXPECT_EQ(store.GetString("progress", ""), "saved");
+}
+
+// Journal files that cannot be written: the store either refuses to open or refuses the save, and
+// says so; it never reports a save that did not happen, and it moves nothing.
+TEST_F(PreferenceStoreTest, ReadOnlyJournalFilesAreReportedNotTakenForASave) {
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetInt("kept", 1);
+    }
+    // The journal files of a store that another program left open.
+    StoreHolder reader(File(), "PRAGMA journal_mode = WAL; SELECT * FROM prefs");
+    fs::path wal = File(), shm = File();
+    wal += "-wal";
+    shm += "-shm";
+    ASSERT_TRUE(fs::exists(wal) && fs::exists(shm));
+    EXPECT_EQ(CheckAsOrdinaryUser(dir.Path(),
+                                  [&](const fs::path& folder) -> std::string {
+                                      fs::permissions(wal, fs::perms::owner_read);
+                                      fs::permissions(shm, fs::perms::owner_read);
+                                      PreferenceStore store;
+                                      store.SetBusyTimeout(kShortWait);
+                                      auto result = store.Open(folder);
+                                      if (AnythingMovedAside(folder))
+                                          return "a file was moved aside";
+                                      if (!result.ok)
+                                          return result.failure ==
+                                                         Engine::PrefsOpenResult::Failure::Unavailable
+                                                     ? ""
+                                                     : "refused for the wrong reason: " + result.error;
+                                      store.SetInt("kept", 2);
+                                      if (store.Save())
+                                          return "a save into read-only journal files was reported done";
+                                      return store.LastSaveError().empty() ? "no reason given" : "";
+                                  }),
+              "");
+}
+
+TEST_F(PreferenceStoreTest, AReadOnlyDataFolderIsNamedAsSuch) {
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetInt("kept", 1);
+    }
+    EXPECT_EQ(CheckAsOrdinaryUser(dir.Path(),
+                                  [](const fs::path& folder) -> std::string {
+                                      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                                      PreferenceStore store;
+                                      auto result = store.Open(folder);
+                                      fs::permissions(folder, fs::perms::owner_all);
+                                      if (result.ok)
+                                          return "opened in a read-only folder";
+                                      if (result.error.find("folder") == std::string::npos &&
+                                          result.error.find("directory") == std::string::npos)
+                                          return "the error does not name the folder: " + result.error;
+                                      if (result.error.find("read-only") == std::string::npos)
+                                          return "the error does not say read-only: " + result.error;
+                                      return AnythingMovedAside(folder) ? "a file was moved aside" : "";
+                                  }),
+              "");
+}
+
+TEST_F(PreferenceStoreTest, AnEmptyDataDirectoryIsRefused) {
+    PreferenceStore store;
+    auto result = store.Open("");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("empty"), std::string::npos) << result.error;
+    EXPECT_FALSE(store.IsPersistent());
+}
+
+// Kills at random moments of the very first start leave no store or a whole one, never a file that
+// the next start would take for damage.
+TEST_F(PreferenceStoreTest, AKillDuringTheFirstStartLeavesNoStoreOrAWholeOne) {
+    // Kills spread over the time one first start takes in this build, from its fork on.
+    auto firstStart = [&] {
+        auto started = std::chrono::steady_clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            PreferenceStore store;
+            _exit(store.Open(dir.Path()) ? 0 : 1);
+        }
+        waitpid(child, nullptr, 0);
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                     started);
+    };
+    const auto span = firstStart();
+    std::mt19937 random(17);
+    int whole = 0, none = 0;
+    for (int cycle = 0; cycle < 60; ++cycle) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            fs::remove_all(entry.path());
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PreferenceStore store;
+            store.Open(dir.Path());
+            for (;;)
+                pause();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        fs::exists(File()) ? ++whole : ++none;
+        auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
+        PreferenceStore store;
+        auto result = store.Open(dir.Path());
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_TRUE(result.movedAside.empty()) << "cycle " << cycle;
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore) << "cycle " << cycle;
+        store.SetInt("next", 1);
+        EXPECT_TRUE(store.Save());
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(none, 0);
 }
 
 TEST_F(PreferenceStoreTest, PlayerPrefsIsInMemoryUntilOpened) {

@@ -189,6 +189,33 @@ TEST(DesktopHostTest, QuitRequestTakesTheQuitPathOnce) {
     EXPECT_EQ(LifeCycleProbe::quits, 1);
 }
 
+// After the quit path the window can still tell the person something (a save that failed): the notice
+// is drawn over the emptied scene, and an offscreen window does not wait for anybody to close it.
+TEST(DesktopHostTest, ANoticeIsDrawnAfterTheQuitPath) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    host.LoadScene([] { DesktopTest::BuildTestScene(); });
+    host.Frame(1.0 / 60);
+    host.Quit();
+    host.ShowNotice("Progress could not be saved", "first line\nsecond line");
+    std::vector<std::string> texts;
+    for (const auto& widget : host.LastDrawList().widgets)
+        if (widget.kind == Engine::WidgetKind::Text)
+            texts.push_back(widget.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Progress could not be saved", "first line", "second line"}));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("notice-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(host.SaveScreenshot(path));
+    Picture picture = Load(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(picture.pixels);
+    // The panel is dark, in the middle of the window.
+    const unsigned char* middle =
+        picture.pixels.get() + (picture.height / 2 * picture.width + picture.width / 2) * 4;
+    EXPECT_LT(middle[0] + middle[1] + middle[2], 3 * 90);
+    Engine::Application::ResetQuit();
+}
+
 TEST(DesktopHostTest, ScreenshotRunWritesWhenAskedAndLeaves) {
     Engine::DesktopHost host(OffscreenOptions());
     ASSERT_TRUE(host.Ok()) << host.Error();

@@ -1,0 +1,192 @@
+// The game itself, in the device role, on a preference store that another process holds or that
+// cannot be written: it must say so and exit with its documented code, never start the player over
+// and never call a lost save a success.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ExitCodes.h"
+#include "tests/platform/data/StoreHolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+};
+
+/// Runs the game with `args`; `prepare` runs in the child just before exec.
+GameRun RunGame(const std::vector<std::string>& args, const fs::path& outputFile,
+                const std::function<void()>& prepare = {}) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!std::freopen(outputFile.c_str(), "w", stdout) || ::dup2(::fileno(stdout), STDERR_FILENO) < 0)
+            std::_Exit(127);
+        if (prepare)
+            prepare();
+        std::vector<std::string> argv{ROBUSTNESS_GAME_BINARY, "--set", "prefs.busy_timeout_ms=100"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (auto& arg : argv)
+            raw.push_back(arg.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(outputFile);
+    GameRun run;
+    run.output.assign(std::istreambuf_iterator<char>(in), {});
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool AnythingMovedAside(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find("damaged") != std::string::npos)
+            return true;
+    return false;
+}
+
+using Holder = testing_support::StoreHolder;
+
+class StoreFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/armybattle-store-faults-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        data = root / "data";
+        PlayFirstLevel();
+    }
+    // A player who has played one level, in a fresh data directory.
+    void PlayFirstLevel() {
+        fs::remove_all(data);
+        GameRun first = RunGame(
+            {"--headless", "--bot", "--levels", "1", "--seed", "3", "--data-dir", data.string()}, Output());
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path Output() const { return root / "output.txt"; }
+    fs::path Store() const { return data / "prefs.sqlite3"; }
+    std::vector<std::string> Bot() const {
+        return {"--headless", "--bot", "--levels", "1", "--seed", "4", "--data-dir", data.string()};
+    }
+    fs::path root, data;
+};
+
+TEST_F(StoreFaults, AStoreHeldByAnotherProcessStopsTheGameWithNothingChanged) {
+    const std::string bytes = ReadBytes(Store());
+    {
+        Holder holder(Store(),
+                      "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT * FROM prefs");
+        GameRun run = RunGame(Bot(), Output());
+        EXPECT_EQ(run.exitCode, App::kExitStoreUnavailable) << run.output;
+        EXPECT_NE(run.output.find("cannot be used now"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("nothing was changed"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Level 2"), std::string::npos) << "the game must not start";
+        EXPECT_FALSE(AnythingMovedAside(data));
+        EXPECT_EQ(ReadBytes(Store()), bytes);
+    }
+    GameRun run = RunGame(Bot(), Output());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Level 2"), std::string::npos) << "the progress was kept: " << run.output;
+}
+
+TEST_F(StoreFaults, ASaveThatFailsEndsTheBotWithTheNotSavedCodeNamingTheStore) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(const fs::path& store)> hold;  // the fault while the game runs
+    };
+    const Case cases[] = {
+        {"another process holds a write transaction",
+         [](const fs::path& store) -> std::shared_ptr<void> {
+             return std::make_shared<Holder>(store, "BEGIN IMMEDIATE; DELETE FROM prefs");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayFirstLevel();
+        {
+            auto fault = c.hold(Store());
+            GameRun run = RunGame(Bot(), Output());
+            EXPECT_EQ(run.exitCode, App::kExitNotSaved) << run.output;
+            EXPECT_NE(run.output.find("Progress could not be saved to " + Store().string()),
+                      std::string::npos)
+                << run.output;
+            EXPECT_FALSE(AnythingMovedAside(data));
+        }
+        // The store still holds the first level's progress: the next run plays level 2.
+        GameRun next = RunGame(Bot(), Output());
+        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_NE(next.output.find("Level 2"), std::string::npos) << next.output;
+    }
+}
+
+// A small file system of its own, filled up to a little more than the store's shared-memory index
+// needs: the game opens, plays, and its save at the end finds no room.
+TEST_F(StoreFaults, ASaveOnAFullDiskEndsTheBotWithTheNotSavedCode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root (as in CI)";
+    const fs::path mountPoint = root / "small";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const fs::path small = mountPoint / "data";
+    fs::copy(data, small, fs::copy_options::recursive);
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(mountPoint.c_str(), &space), 0);
+    constexpr long long kLeft = 32 * 1024 + 4096;  // the index file, and one page
+    const long long fill = static_cast<long long>(space.f_bavail) * space.f_frsize - kLeft;
+    int filler = ::open((mountPoint / "filler").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(filler, 0);
+    ASSERT_EQ(::posix_fallocate(filler, 0, fill), 0);
+    ::close(filler);
+
+    GameRun run = RunGame(
+        {"--headless", "--bot", "--levels", "1", "--seed", "4", "--data-dir", small.string()}, Output());
+    EXPECT_EQ(run.exitCode, App::kExitNotSaved) << run.output;
+    const std::string store = (small / "prefs.sqlite3").string();
+    EXPECT_NE(run.output.find("Progress could not be saved to " + store), std::string::npos) << run.output;
+    EXPECT_FALSE(AnythingMovedAside(small));
+
+    fs::remove(mountPoint / "filler");
+    GameRun next = RunGame(
+        {"--headless", "--bot", "--levels", "1", "--seed", "4", "--data-dir", small.string()}, Output());
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_NE(next.output.find("Level 2"), std::string::npos) << "the last save is whole: " << next.output;
+}
+
+TEST_F(StoreFaults, AnEmptyDataDirectoryIsRefused) {
+    GameRun run = RunGame({"--headless", "--frames", "1", "--data-dir", ""}, Output());
+    EXPECT_EQ(run.exitCode, App::kExitBadInput) << run.output;
+    EXPECT_NE(run.output.find("--data-dir needs a folder"), std::string::npos) << run.output;
+}
+
+}  // namespace
