@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "persistence/PlayerSecret.h"
 #include "platform/core/Component.h"
 
 namespace ArmyBattle {
 
 /// The most units one side of a fight may field: the soldiers a player owns and the enemies of a
 /// level. Set-up and fight grow with the army; at this size a level still sets up in a moment and a
-/// fight stays playable. A stored or tuned count beyond it is clamped, with a warning, where it is used.
-inline constexpr std::int32_t kMaxArmySize = 2000;
+/// fight stays playable. A tuned count beyond it is clamped, with a warning, where it is used; a stored
+/// one is refused as damage when the record is read (the same bound).
+inline constexpr std::int32_t kMaxArmySize = Qarn::MAX_ARMY_SIZE;
 
 class ValueConfig final : public Engine::Component {
 public:
