@@ -79,9 +79,7 @@ GameTuning ParseGameTuning(std::string_view text, const std::string& fileName) {
     tuning.values.EnemyEachLevel = read.Integer(values, "EnemyEachLevel", "ValueConfig.");
 
     const Json& camera = read.Object(root, "Camera", "");
-    tuning.camera.restingPosition = read.Vector(camera, "restingPosition", "Camera.");
     tuning.camera.rotation = read.Vector(camera, "rotation", "Camera.");
-    tuning.camera.restingSize = read.Number(camera, "restingSize", "Camera.");
     tuning.camera.mainCamOffset = read.Vector(camera, "mainCamOffset", "Camera.");
     tuning.camera.minZoom = read.Number(camera, "minZoom", "Camera.");
     tuning.camera.maxZoom = read.Number(camera, "maxZoom", "Camera.");

@@ -151,8 +151,8 @@ TEST_F(HeadlessBotTest, OnADeviceTheBannerShowsAndFullScreenAdsAreClosed) {
 TEST(GameTuningTest, AMissingOrBrokenMemberNamesTheFileAndTheMember) {
     const std::string good = R"({"ValueConfig": {"StartGold": 1, "KillGold": 2, "StartNumberAlly": 3,
         "StartNumberEnemy": 4, "EnemyEachLevel": 5},
-      "Camera": {"restingPosition": [0, 1, 2], "rotation": [55, 0, 0], "restingSize": 7,
-        "mainCamOffset": [0, 1, 2], "minZoom": 4, "maxZoom": 10},
+      "Camera": {"rotation": [55, 0, 0], "mainCamOffset": [0, 1, 2], "minZoom": 4,
+        "maxZoom": 10},
       "StrengthBar": {"leftMarkerX": -230, "barWidth": 864, "barSpeed": 15}})";
     ArmyBattle::GameTuning tuning = ArmyBattle::ParseGameTuning(good, "t.json");
     EXPECT_EQ(tuning.values.EnemyEachLevel, 5);
@@ -165,7 +165,7 @@ TEST(GameTuningTest, AMissingOrBrokenMemberNamesTheFileAndTheMember) {
     for (const Case& c :
          {Case{"\"KillGold\": 2,", "", "t.json: member \"ValueConfig.KillGold\" is missing"},
           Case{"\"KillGold\": 2", "\"KillGold\": 2.5", "ValueConfig.KillGold\" is not a whole number"},
-          Case{"[0, 1, 2], \"rotation\"", "[0, 1], \"rotation\"", "Camera.restingPosition"},
+          Case{"[0, 1, 2], \"minZoom\"", "[0, 1], \"minZoom\"", "Camera.mainCamOffset"},
           Case{"-230", "230", "StrengthBar.leftMarkerX\" must be negative"},
           Case{"{\"ValueConfig\"", "{{", "t.json: not valid JSON"}}) {
         std::string text = good;
