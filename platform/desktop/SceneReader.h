@@ -7,7 +7,8 @@
 //
 // What is read, in drawing order:
 //   - grounds: MeshRenderer "ground" (its NavMeshGround gives the size), projected by the main camera;
-//   - units: SkinnedMeshRenderer "soldier" with the Animator of its object, far ones first;
+//   - units: SkinnedMeshRenderer "soldier" (a sword) or "archer" (a bow) with the Animator of its object
+//     and the age of a hit effect ("hit", "hit_big") playing on the unit, far ones first;
 //   - bars: MeshRenderer "bar", level and facing the screen: a track 3 units of its parent long, of
 //     which the bar's local x scale (its fill fraction) is filled, kept to the right;
 //   - world effects: ParticleEffects that are not below a canvas, at their projected position;
@@ -39,6 +40,8 @@ struct GroundDraw {
     Color color;
 };
 
+enum class UnitWeapon { Sword, Bow };
+
 /// One posed unit. `foot` is where it stands; `top` is the top of its head when upright.
 struct UnitDraw {
     Vector2 foot{0, 0};
@@ -51,6 +54,8 @@ struct UnitDraw {
     float poseTime = 0;      // seconds since the pose began
     bool flat = false;       // drawn with the unlit shader: lying flat, no shading, no shadow
     std::uint32_t seed = 0;  // stable per unit, to vary the animation phase
+    UnitWeapon weapon = UnitWeapon::Sword;
+    float hitTime = -1;  // seconds since its latest hit effect started; negative when none plays
 };
 
 struct BarDraw {

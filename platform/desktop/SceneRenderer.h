@@ -16,6 +16,10 @@ struct SDL_Texture;
 
 namespace Engine {
 
+/// The rectangle (window pixels) the figure drawn for `unit` stays inside in its pose, whatever the
+/// moment of it: shadow, legs, body, head and weapon. Its health bar is a BarDraw of its own.
+Rect UnitFigureBounds(const UnitDraw& unit);
+
 class SceneRenderer {
 public:
     /// Draws with `renderer` (not owned); texts use `texts` (not owned). Both outlive this object.
