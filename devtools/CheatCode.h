@@ -45,6 +45,8 @@ public:
     /// Name of the setting holding the access code, and its shipped value.
     static constexpr std::string_view kAccessCodeSetting = "cheat.access_code";
     static constexpr std::string_view kDefaultAccessCode = "qxt740958";
+    /// The caption above the access code's field.
+    static constexpr std::string_view kAccessCodeCaption = "Enter the access code";
 
     /// Screen width / 27 and the row height (twice the font size), taken when a panel is created.
     static int FontSize() { return s_FontSize; }
