@@ -47,8 +47,13 @@ float Hash01(std::uint32_t seed, std::uint32_t index) {
 
 // ---- the scene ---------------------------------------------------------------------------------------
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& texts)
-    : m_Renderer(renderer), m_Texts(texts) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& texts, ShapePath path)
+    : m_Renderer(renderer), m_Texts(texts) {
+    m_Geometry = path == ShapePath::Geometry;
+    SDL_RendererInfo info{};
+    if (path == ShapePath::Auto && SDL_GetRendererInfo(renderer, &info) == 0)
+        m_Geometry = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+}
 
 SceneRenderer::~SceneRenderer() {
     if (m_Texture)
@@ -56,12 +61,47 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::Flush() {
-    m_Shapes.Raster(m_Canvas);
+    if (!m_Geometry) {
+        m_Shapes.Raster(m_Canvas);
+        return;
+    }
+    m_Vertices.clear();
+    m_Indices.clear();
+    m_Shapes.Triangulate(m_Vertices, m_Indices);
+    if (m_Indices.empty())
+        return;
+    m_SdlVertices.resize(m_Vertices.size());
+    auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    for (std::size_t i = 0; i < m_Vertices.size(); ++i) {
+        const ShapeVertex& v = m_Vertices[i];
+        m_SdlVertices[i] = SDL_Vertex{
+            SDL_FPoint{v.position.x, v.position.y},
+            SDL_Color{byte(v.color.r), byte(v.color.g), byte(v.color.b), byte(v.color.a)}, SDL_FPoint{0, 0}};
+    }
+    SDL_RenderGeometry(m_Renderer, nullptr, m_SdlVertices.data(), static_cast<int>(m_SdlVertices.size()),
+                       m_Indices.data(), static_cast<int>(m_Indices.size()));
+}
+
+void SceneRenderer::DrawTextAt(std::string_view text, float pixels, bool bold, const Color& color,
+                               const Rect& box, TextAlignment alignment, bool outline) {
+    Flush();
+    if (m_Geometry)
+        m_Texts.Draw(m_Renderer, text, pixels, bold, color, box, alignment, outline);
+    else
+        m_Texts.Draw(m_Canvas, text, pixels, bold, color, box, alignment, outline);
 }
 
 void SceneRenderer::Draw(const DrawList& list) {
-    m_Canvas.Resize(list.width, list.height);
-    m_Canvas.Clear(list.clearColor);
+    if (m_Geometry) {
+        auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        SDL_SetRenderDrawColor(m_Renderer, byte(list.clearColor.r), byte(list.clearColor.g),
+                               byte(list.clearColor.b), 255);
+        SDL_RenderClear(m_Renderer);
+        SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+    } else {
+        m_Canvas.Resize(list.width, list.height);
+        m_Canvas.Clear(list.clearColor);
+    }
     DrawGround(list);
     DrawUnits(list);
     DrawBars(list);
@@ -71,7 +111,8 @@ void SceneRenderer::Draw(const DrawList& list) {
     DrawBanners(list);
     DrawAdOverlay(list);
     Flush();
-    Present(list.width, list.height);
+    if (!m_Geometry)
+        Present(list.width, list.height);
 }
 
 void SceneRenderer::Present(int width, int height) {
@@ -177,9 +218,10 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         unit.hitTime >= 0 && unit.hitTime < kFlashSeconds ? 1 - unit.hitTime / kFlashSeconds : 0;
     Color body = Mix(unit.color, Color::White(), 0.8f * flash);
     Color skin = Mix(WithAlpha(kSkin, unit.color.a), Color::White(), 0.8f * flash);
-    // Small figures get a thinner outline and no highlight: at a few pixels they would only blur.
+    // Small figures get a thinner outline and fewer parts: at a few pixels the rest would only blur
+    // (and a thousand of them must still draw within a frame).
     const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
-    const bool detailed = r >= 3.0f;
+    const bool detailed = r >= 6.0f;
 
     if (unit.pose == AnimatorPose::Dead || unit.flat) {
         // Falls backwards, lies; once flat it fades to the material's translucency.
@@ -261,15 +303,20 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     // The shadow stays on the ground and shrinks as the body leaves it.
     const float shadow = 1.0f - std::min(0.4f, lift / height);
     m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
-    m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
+    if (detailed)
+        m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
 
     // Legs, swinging along the facing as it runs.
     const Color legs = Darker(body, 0.55f);
-    for (float s : {-1.0f, 1.0f}) {
-        const Vector2 foot = base + side * (s * 0.32f * r) + facing * (s * stride * 0.35f * r);
-        const Vector2 top = hip + side * (s * 0.28f * r);
-        m_Shapes.Capsule(top, foot, 0.24f * r + outline, dark);
-        m_Shapes.Capsule(top, foot, 0.24f * r, legs);
+    if (detailed) {
+        for (float s : {-1.0f, 1.0f}) {
+            const Vector2 foot = base + side * (s * 0.32f * r) + facing * (s * stride * 0.35f * r);
+            const Vector2 top = hip + side * (s * 0.28f * r);
+            m_Shapes.Capsule(top, foot, 0.24f * r + outline, dark);
+            m_Shapes.Capsule(top, foot, 0.24f * r, legs);
+        }
+    } else {
+        m_Shapes.Capsule(hip, base + facing * (stride * 0.3f * r), 0.36f * r, Darker(body, 0.45f));
     }
 
     // The arm and weapon behind the body for a bow, in front for a sword.
@@ -293,6 +340,10 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         }
         const Vector2 tip = hand + blade * (0.38f * height);
         const float width = std::max(1.0f, 0.17f * r);
+        if (!detailed) {
+            m_Shapes.Line(hand, tip, width, WithAlpha(kSteel, body.a));
+            return;
+        }
         m_Shapes.Line(hand, tip, width + 2 * outline * 0.6f, Color{0.1f, 0.1f, 0.12f, body.a});
         m_Shapes.Line(hand, tip, width, WithAlpha(kSteel, body.a));
         const Vector2 guard = Perpendicular(blade) * (0.22f * r);
@@ -312,18 +363,20 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
                          WithAlpha(Darker(body, 0.7f), body.a));
     }
     // The sword arm, then the sword.
-    m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
-    m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
+    if (detailed) {
+        m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
+        m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
+    }
     if (unit.weapon == UnitWeapon::Sword)
         weapon();
 
     // The head with a cap in the body's colour.
     m_Shapes.Ellipse(headCentre, headRadius + outline, headRadius + outline, dark);
     m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
+    m_Shapes.Capsule(headCentre + up * (0.3f * headRadius) - side * (0.55f * headRadius),
+                     headCentre + up * (0.3f * headRadius) + side * (0.55f * headRadius), headRadius * 0.45f,
+                     body);
     if (detailed) {
-        m_Shapes.Capsule(headCentre + up * (0.3f * headRadius) - side * (0.55f * headRadius),
-                         headCentre + up * (0.3f * headRadius) + side * (0.55f * headRadius),
-                         headRadius * 0.45f, body);
         m_Shapes.Ellipse(headCentre - side * (0.35f * headRadius) - up * (0.15f * headRadius),
                          headRadius * 0.25f, headRadius * 0.25f,
                          WithAlpha(Mix(skin, Color::White(), 0.5f), skin.a));
@@ -375,15 +428,22 @@ void SceneRenderer::DrawEffect(const EffectDraw& effect) {
         if (k < 0.45f)
             m_Shapes.Ellipse(effect.center, size * 0.35f * (1 - k / 0.45f), size * 0.35f * (1 - k / 0.45f),
                              WithAlpha(Mix(effect.color, Color::White(), 0.6f), 0.7f * fade));
-        for (int i = 0; i < sparks; ++i) {
-            const float angle = random(static_cast<std::uint32_t>(i)) * 2 * kPi;
-            const float reach =
-                size * (0.3f + 0.7f * k) * (0.6f + 0.5f * random(static_cast<std::uint32_t>(i) + 50));
-            const Vector2 direction{std::cos(angle), std::sin(angle)};
-            const Vector2 tip = effect.center + direction * reach;
-            m_Shapes.Line(tip - direction * (size * 0.22f * fade), tip,
-                          size * (big ? 0.1f : 0.07f) * fade + 1,
-                          WithAlpha(effect.color, fade * effect.color.a));
+        // Each spark has a dark edge under it, so that it reads over a crowd of either colour.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < sparks; ++i) {
+                const float angle = random(static_cast<std::uint32_t>(i)) * 2 * kPi;
+                const float reach =
+                    size * (0.3f + 0.7f * k) * (0.6f + 0.5f * random(static_cast<std::uint32_t>(i) + 50));
+                const Vector2 direction{std::cos(angle), std::sin(angle)};
+                const Vector2 tip = effect.center + direction * reach;
+                const float width = size * (big ? 0.1f : 0.07f) * fade + 1;
+                if (pass == 0)
+                    m_Shapes.Line(tip - direction * (size * 0.22f * fade + 1), tip + direction, width + 2,
+                                  Color{0.1f, 0.05f, 0, 0.55f * fade * effect.color.a});
+                else
+                    m_Shapes.Line(tip - direction * (size * 0.22f * fade), tip, width,
+                                  WithAlpha(Mix(effect.color, Color::White(), 0.3f), fade * effect.color.a));
+            }
         }
         return;
     }
@@ -470,13 +530,12 @@ void SceneRenderer::DrawButton(const WidgetDraw& widget) {
 void SceneRenderer::DrawText(const WidgetDraw& widget) {
     if (widget.text.empty() || widget.fontPixels < 1)
         return;
-    Flush();
     Rect rect = widget.rect;
     rect.y += widget.pressOffset;
     Color color = widget.color;
     if (widget.disabled)
         color = WithAlpha(Mix(color, Color{0.85f, 0.85f, 0.85f, 1}, 0.6f), color.a * 0.85f);
-    m_Texts.Draw(m_Canvas, widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
+    DrawTextAt(widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
 }
 
 // ---- the simulated ads -------------------------------------------------------------------------------
@@ -489,12 +548,11 @@ void SceneRenderer::DrawBanners(const DrawList& list) {
                            Color{0.6f, 0.6f, 0.65f, 1});
         const Rect mark{r.x + r.height * 0.15f, r.y + r.height * 0.25f, r.height * 0.7f, r.height * 0.5f};
         m_Shapes.RoundedRect(mark, mark.height * 0.2f, Color{0.98f, 0.75f, 0.1f, 1});
-        Flush();
-        m_Texts.Draw(m_Canvas, "AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark,
-                     TextAlignment::Center, false);
-        m_Texts.Draw(m_Canvas, banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f,
-                     true, Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
-                     TextAlignment::Center, false);
+        DrawTextAt("AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark, TextAlignment::Center,
+                   false);
+        DrawTextAt(banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f, true,
+                   Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
+                   TextAlignment::Center, false);
     }
 }
 
@@ -524,24 +582,23 @@ void SceneRenderer::DrawAdOverlay(const DrawList& list) {
         m_Shapes.Line(centre + Vector2{-arm, -arm}, centre + Vector2{arm, arm}, radius * 0.18f, cross);
         m_Shapes.Line(centre + Vector2{-arm, arm}, centre + Vector2{arm, -arm}, radius * 0.18f, cross);
     }
-    Flush();
     const float line = h * 0.035f;
-    m_Texts.Draw(m_Canvas, ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
-                 {panel.x, panel.y, panel.width, panel.height * 0.6f}, TextAlignment::Center);
+    DrawTextAt(ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
+               {panel.x, panel.y, panel.width, panel.height * 0.6f}, TextAlignment::Center);
     const int remaining = static_cast<int>(std::ceil(ad.remainingSeconds));
     std::string status;
     if (ad.playedToEnd)
         status = ad.rewarded ? "Reward earned" : "Ad finished";
     else
         status = (ad.rewarded ? "Reward in " : "Ends in ") + std::to_string(remaining) + " s";
-    m_Texts.Draw(m_Canvas, status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
-                 {panel.x, panel.y + panel.height * 0.5f, panel.width, panel.height * 0.4f},
-                 TextAlignment::Center);
+    DrawTextAt(status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
+               {panel.x, panel.y + panel.height * 0.5f, panel.width, panel.height * 0.4f},
+               TextAlignment::Center);
     if (!ad.canClose) {
         // Until the ad may be closed its button's place counts down.
         const int seconds = std::max(1, static_cast<int>(std::ceil(ad.closeInSeconds)));
-        m_Texts.Draw(m_Canvas, std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
-                     TextAlignment::Center);
+        DrawTextAt(std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
+                   TextAlignment::Center);
     }
 }
 

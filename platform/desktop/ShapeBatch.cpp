@@ -278,4 +278,29 @@ void ShapeBatch::Raster(PixelCanvas& canvas) {
     Clear();
 }
 
+void ShapeBatch::Triangulate(std::vector<ShapeVertex>& vertices, std::vector<int>& indices) {
+    for (const Shape& shape : m_Shapes) {
+        const int first = static_cast<int>(vertices.size());
+        if (shape.count == 0) {
+            // An ellipse as a fan around its centre.
+            const int sides = Segments(std::max(shape.radii.x, shape.radii.y));
+            vertices.push_back({shape.centre, shape.color});
+            for (int i = 0; i < sides; ++i) {
+                const float angle = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+                vertices.push_back(
+                    {shape.centre + Vector2{std::cos(angle) * shape.radii.x, std::sin(angle) * shape.radii.y},
+                     shape.color});
+                indices.insert(indices.end(), {first, first + 1 + i, first + 1 + (i + 1) % sides});
+            }
+            continue;
+        }
+        // Every shape is convex: a fan from its first point.
+        for (std::uint32_t i = 0; i < shape.count; ++i)
+            vertices.push_back({m_Points[shape.first + i], shape.color});
+        for (int i = 1; i + 1 < static_cast<int>(shape.count); ++i)
+            indices.insert(indices.end(), {first, first + i, first + i + 1});
+    }
+    Clear();
+}
+
 }  // namespace Engine

@@ -36,6 +36,12 @@ private:
     std::vector<std::uint32_t> m_Pixels;
 };
 
+/// A corner of a triangle for a GPU renderer.
+struct ShapeVertex {
+    Vector2 position;
+    Color color;
+};
+
 class ShapeBatch {
 public:
     void Clear();
@@ -55,6 +61,8 @@ public:
 
     /// Fills every shape into `canvas` in order, then clears.
     void Raster(PixelCanvas& canvas);
+    /// Appends every shape, in order, as triangles (three indices each into `vertices`), then clears.
+    void Triangulate(std::vector<ShapeVertex>& vertices, std::vector<int>& indices);
 
 private:
     /// A polygon of `count` points from `first`, or (count 0) an ellipse.

@@ -2,6 +2,8 @@
 // blank and shows both armies' colours.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <stb_image.h>
 
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopHost.h"
+#include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/TextCache.h"
 #include "platform/gui/Gui.h"
 #include "tests/platform/desktop/TestScene.h"
 
@@ -92,6 +96,51 @@ TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
     host.Quit();
     EXPECT_TRUE(host.HasQuit());
     EXPECT_FALSE(host.Frame(1.0 / 60));
+}
+
+// The same frame drawn as scanlines and as SDL triangles (the accelerated renderer's path, here on the
+// software renderer, which draws SDL_RenderGeometry too) comes out the same but for edge pixels.
+TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    host.LoadScene([] { DesktopTest::BuildTestScene(); });
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(host.Frame(1.0 / 60));
+    const Engine::DrawList list = host.LastDrawList();
+    ASSERT_GT(list.units.size(), 0u);
+    ASSERT_GT(list.CountWidgets(Engine::WidgetKind::Text), 0);
+
+    SDL_Window* window = SDL_CreateWindow("paths", 0, 0, list.width, list.height, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    std::vector<std::vector<std::uint8_t>> pictures;
+    {
+        Engine::TextCache texts(ARMYBATTLE_DEJAVU_DIR);
+        for (Engine::ShapePath path : {Engine::ShapePath::Scanlines, Engine::ShapePath::Geometry}) {
+            Engine::SceneRenderer scene(renderer, texts, path);
+            EXPECT_EQ(scene.UsesGeometry(), path == Engine::ShapePath::Geometry);
+            scene.Draw(list);
+            std::vector<std::uint8_t>& pixels =
+                pictures.emplace_back(std::size_t(list.width) * list.height * 4);
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(),
+                                           list.width * 4),
+                      0);
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+
+    // Pixels that differ clearly: shape edges, which the two paths round differently.
+    int differing = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(pictures[0][i + c] - pictures[1][i + c]));
+        differing += worst > 40;
+    }
+    EXPECT_LT(differing, list.width * list.height / 64) << differing << " pixels differ";
+    host.Quit();
 }
 
 }  // namespace
