@@ -1,7 +1,6 @@
 #include "game/GameController.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "frame/EventList.h"

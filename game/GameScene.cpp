@@ -1,7 +1,6 @@
 #include "game/GameScene.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "devtools/CheatCode.h"
@@ -65,10 +64,11 @@ const Engine::Color kButtonOrange{0.95f, 0.6f, 0.15f, 1};
 // player's army as large as the enemy's, fit between the top bar and the meter of a 9:16 screen. Each
 // unit counts with the room its figure takes on the screen (in the unit's own units, before its
 // scale): its weapon and bar to either side, its head, raised weapon and bar above, its shadow below.
+// The desktop renderer's figures keep within these (a standing soldier is 2 high and 0.9 wide).
 constexpr int kFramedLevel = 29;  // zero-based: "Level 30"
 constexpr float kFigureHalfWidth = 0.95f;
-constexpr float kFigureTop = 2.6f;        // along the world's up axis
-constexpr float kFigureTopExtra = 0.15f;  // screen-up, unforeshortened (the bar's thickness)
+constexpr float kFigureTop = 2.8f;        // along the world's up axis
+constexpr float kFigureTopExtra = 0.15f;  // screen-up, unforeshortened (room for the bar's thickness)
 constexpr float kFigureBelow = 0.3f;      // screen-down
 constexpr float kFramingAspect = 9.0f / 16.0f;
 // The battlefield zone of the reference canvas, with a little air at both ends.
@@ -172,13 +172,11 @@ void BuildUnit(Engine::GameObject& root) {
     renderer.material.color = kAllyBody;
     AddAnimatorParameters(mesh.AddComponent<Engine::Animator>());
 
-    // Just above the head and as wide as the body: the holder scales the bar's 3 units to the body's
-    // 0.9, uniformly, so that the bar turns freely inside it.
-    Engine::GameObject& barHolder = Engine::CreateObject("HealthBarHolder", &root.GetTransform());
-    barHolder.GetTransform().SetLocalPosition({0, 2.35f, 0});
-    barHolder.GetTransform().SetLocalScale({0.3f, 0.3f, 0.3f});
-    Engine::GameObject& bar = Engine::CreateObject("HealthBar", &barHolder.GetTransform());
-    bar.GetTransform().SetLocalScale({1, 0.4f, 0.4f});
+    // Just above the head, 3 units long in the unit's own units (the renderer draws it as wide as the
+    // body).
+    Engine::GameObject& bar = Engine::CreateObject("HealthBar", &root.GetTransform());
+    bar.GetTransform().SetLocalPosition({0, 2.35f, 0});
+    bar.GetTransform().SetLocalScale({1, 0.12f, 0.12f});
     auto& barRenderer = bar.AddComponent<Engine::MeshRenderer>();
     barRenderer.mesh = "bar";
     barRenderer.material.color = kHealthGreen;

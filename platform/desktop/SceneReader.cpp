@@ -27,6 +27,8 @@ namespace {
 constexpr float kSoldierHeight = 2.0f;
 constexpr float kSoldierRadius = 0.45f;
 constexpr float kBarHalfLength = 1.5f;
+// A bar is drawn as wide as the body it hangs over, so that neighbours' bars stay apart.
+constexpr float kBarDrawnHalfLength = kSoldierRadius;
 constexpr float kBarHalfHeight = 0.5f;
 constexpr float kPlaneSize = 10.0f;
 // How far an effect reaches: world effects in world units, canvas effects in canvas units.
@@ -216,8 +218,9 @@ void ReadUnit(const Projector& projector, const Renderer& renderer, const HitAge
     out.units.push_back(unit);
 }
 
-// A bar is drawn facing the screen, level, however its unit turns: a track 3 units of its parent long at
-// the bar's place, and the part of it the bar's own x scale (its fill fraction) leaves, kept to the right.
+// A bar is drawn facing the screen, level, however its unit turns: the track of a bar 3 units of its
+// parent long at the bar's place, drawn as wide as the body, and the part of it the bar's own x scale
+// (its fill fraction) leaves, kept to the right.
 void ReadBar(const Projector& projector, const Renderer& renderer, DrawList& out) {
     const Transform& transform = renderer.GetTransform();
     const Transform* parent = transform.Parent();
@@ -231,7 +234,7 @@ void ReadBar(const Projector& projector, const Renderer& renderer, DrawList& out
     const Vector3 trackCentre = fillRight - right * (kBarHalfLength * parentScale);
     const Vector2 centre = projector.Point(trackCentre);
     const float pixels = projector.PixelsPerUnit();
-    const float half = kBarHalfLength * parentScale * pixels;
+    const float half = kBarDrawnHalfLength * parentScale * pixels;
     const float thickness = std::max(1.5f, kBarHalfHeight * std::fabs(transform.LossyScale().y) * pixels);
     auto band = [&](float left, float rightEdge) {
         return Quad{{{left, centre.y - thickness},

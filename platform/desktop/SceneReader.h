@@ -9,8 +9,9 @@
 //   - grounds: MeshRenderer "ground" (its NavMeshGround gives the size), projected by the main camera;
 //   - units: SkinnedMeshRenderer "soldier" (a sword) or "archer" (a bow) with the Animator of its object
 //     and the age of a hit effect ("hit", "hit_big") playing on the unit, far ones first;
-//   - bars: MeshRenderer "bar", level and facing the screen: a track 3 units of its parent long, of
-//     which the bar's local x scale (its fill fraction) is filled, kept to the right;
+//   - bars: MeshRenderer "bar" (3 units of its parent long), level and facing the screen: a track as
+//     wide as a soldier's body, of which the bar's local x scale (its fill fraction) is filled, kept to
+//     the right;
 //   - world effects: ParticleEffects that are not below a canvas, at their projected position;
 //   - widgets: every Image, Text and Button of the active canvases in the event system's draw order,
 //     with canvas effects (confetti) drawn among them at their place in that order;

@@ -303,24 +303,35 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     // The shadow stays on the ground and shrinks as the body leaves it.
     const float shadow = 1.0f - std::min(0.4f, lift / height);
     m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
-    if (detailed)
-        m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
+    const Vector2 hand = shoulder + side * (0.6f * r) - up * (0.25f * r);
+    const Vector2 tip = hand + blade * (0.38f * height);
+    const float bladeWidth = std::max(1.0f, 0.17f * r);
+    const Vector2 cap = up * (0.3f * headRadius);
+    const Vector2 capSide = side * (0.55f * headRadius);
 
+    if (!detailed) {
+        // One outline around body and head, the body from the feet up, the head, its cap, the blade.
+        const Vector2 feet = base + up * (0.3f * r) + facing * (stride * 0.2f * r);
+        m_Shapes.Capsule(feet, headCentre, torso + outline, dark);
+        m_Shapes.Capsule(feet, shoulder, torso, body);
+        m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
+        m_Shapes.Capsule(headCentre + cap - capSide, headCentre + cap + capSide, headRadius * 0.45f, body);
+        m_Shapes.Line(hand, tip, bladeWidth,
+                      unit.weapon == UnitWeapon::Bow ? WithAlpha(kWood, body.a) : WithAlpha(kSteel, body.a));
+        return;
+    }
+
+    m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
     // Legs, swinging along the facing as it runs.
     const Color legs = Darker(body, 0.55f);
-    if (detailed) {
-        for (float s : {-1.0f, 1.0f}) {
-            const Vector2 foot = base + side * (s * 0.32f * r) + facing * (s * stride * 0.35f * r);
-            const Vector2 top = hip + side * (s * 0.28f * r);
-            m_Shapes.Capsule(top, foot, 0.24f * r + outline, dark);
-            m_Shapes.Capsule(top, foot, 0.24f * r, legs);
-        }
-    } else {
-        m_Shapes.Capsule(hip, base + facing * (stride * 0.3f * r), 0.36f * r, Darker(body, 0.45f));
+    for (float s : {-1.0f, 1.0f}) {
+        const Vector2 foot = base + side * (s * 0.32f * r) + facing * (s * stride * 0.35f * r);
+        const Vector2 top = hip + side * (s * 0.28f * r);
+        m_Shapes.Capsule(top, foot, 0.24f * r + outline, dark);
+        m_Shapes.Capsule(top, foot, 0.24f * r, legs);
     }
 
     // The arm and weapon behind the body for a bow, in front for a sword.
-    const Vector2 hand = shoulder + side * (0.6f * r) - up * (0.25f * r);
     auto weapon = [&] {
         if (unit.weapon == UnitWeapon::Bow) {
             // A bow held upright at the hand, its string on the body's side.
@@ -338,12 +349,7 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
                           Color{0.95f, 0.95f, 0.9f, 0.8f * body.a});
             return;
         }
-        const Vector2 tip = hand + blade * (0.38f * height);
-        const float width = std::max(1.0f, 0.17f * r);
-        if (!detailed) {
-            m_Shapes.Line(hand, tip, width, WithAlpha(kSteel, body.a));
-            return;
-        }
+        const float width = bladeWidth;
         m_Shapes.Line(hand, tip, width + 2 * outline * 0.6f, Color{0.1f, 0.1f, 0.12f, body.a});
         m_Shapes.Line(hand, tip, width, WithAlpha(kSteel, body.a));
         const Vector2 guard = Perpendicular(blade) * (0.22f * r);
@@ -356,31 +362,22 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     // The torso: outline, body, and the side the light comes from.
     m_Shapes.Capsule(hip, shoulder, torso + outline, dark);
     m_Shapes.Capsule(hip, shoulder, torso, body);
-    if (detailed) {
-        m_Shapes.Capsule(hip - side * (0.28f * r) + up * (0.1f * r), shoulder - side * (0.28f * r),
-                         torso * 0.42f, WithAlpha(Mix(body, Color::White(), 0.35f), body.a));
-        m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
-                         WithAlpha(Darker(body, 0.7f), body.a));
-    }
+    m_Shapes.Capsule(hip - side * (0.28f * r) + up * (0.1f * r), shoulder - side * (0.28f * r), torso * 0.42f,
+                     WithAlpha(Mix(body, Color::White(), 0.35f), body.a));
+    m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
+                     WithAlpha(Darker(body, 0.7f), body.a));
     // The sword arm, then the sword.
-    if (detailed) {
-        m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
-        m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
-    }
+    m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
+    m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
     if (unit.weapon == UnitWeapon::Sword)
         weapon();
 
     // The head with a cap in the body's colour.
     m_Shapes.Ellipse(headCentre, headRadius + outline, headRadius + outline, dark);
     m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
-    m_Shapes.Capsule(headCentre + up * (0.3f * headRadius) - side * (0.55f * headRadius),
-                     headCentre + up * (0.3f * headRadius) + side * (0.55f * headRadius), headRadius * 0.45f,
-                     body);
-    if (detailed) {
-        m_Shapes.Ellipse(headCentre - side * (0.35f * headRadius) - up * (0.15f * headRadius),
-                         headRadius * 0.25f, headRadius * 0.25f,
-                         WithAlpha(Mix(skin, Color::White(), 0.5f), skin.a));
-    }
+    m_Shapes.Capsule(headCentre + cap - capSide, headCentre + cap + capSide, headRadius * 0.45f, body);
+    m_Shapes.Ellipse(headCentre - side * (0.35f * headRadius) - up * (0.15f * headRadius), headRadius * 0.25f,
+                     headRadius * 0.25f, WithAlpha(Mix(skin, Color::White(), 0.5f), skin.a));
 }
 
 void SceneRenderer::DrawBars(const DrawList& list) {

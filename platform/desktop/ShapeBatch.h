@@ -23,6 +23,8 @@ public:
     /// its top-left corner at (x, y); the parts outside the canvas are cut off.
     /// Fills the axis-aligned ellipse of radii `rx`, `ry` around `centre`.
     void FillEllipse(Vector2 centre, float rx, float ry, const Color& color);
+    /// Fills the points within `radius` of the segment from a to b.
+    void FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color);
     void BlendMask(int x, int y, int width, int height, const std::uint8_t* mask, const Color& color);
 
     int Width() const { return m_Width; }
@@ -65,14 +67,19 @@ public:
     void Triangulate(std::vector<ShapeVertex>& vertices, std::vector<int>& indices);
 
 private:
-    /// A polygon of `count` points from `first`, or (count 0) an ellipse.
+    /// A polygon of `count` points from `first`; with count 0 an ellipse (`centre`, `radii`) or, with a
+    /// `radius`, a capsule from `centre` to `end`.
     struct Shape {
         std::uint32_t first;
         std::uint32_t count;
         Color color;
         Vector2 centre;
         Vector2 radii;
+        Vector2 end{0, 0};
+        float radius = 0;
     };
+    /// Appends the outline of a capsule as a polygon (for triangles).
+    void CapsulePoints(Vector2 a, Vector2 b, float radius, std::vector<Vector2>& out) const;
     static int Segments(float radius);
     void Begin();
     void End(const Color& color);
