@@ -206,6 +206,52 @@ TEST(DesktopHostTest, DebugGuiDrawsAtTheCallersRectanglesAndTakesClicks) {
     EXPECT_EQ(probe->presses, 1);
 }
 
+// A button pushed past the screen's right edge, as the cheat panel's widest entries are on a narrow
+// window, with a caption too long for the part of it that shows.
+class EdgeButtonProbe final : public Engine::Component {
+public:
+    static constexpr float kWidth = 300;
+    static constexpr float kY = 400;
+    static constexpr float kHeight = 60;
+    float x = 0;
+
+protected:
+    void OnGUI() override {
+        Engine::GuiStyle style = Engine::Gui::Skin().button;
+        style.fontSize = 20;
+        Engine::Gui::Button(Engine::Rect{x, kY, kWidth, kHeight}, "Unit Damage Multiplier", &style);
+    }
+};
+
+TEST(DesktopHostTest, AButtonsCaptionFitsThePartOfItThatShows) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    EdgeButtonProbe* probe = nullptr;
+    host.LoadScene([&] { probe = &Engine::CreateObject("Probe").AddComponent<EdgeButtonProbe>(); });
+    const int width = static_cast<int>(host.ScreenSize().x);
+    probe->x = static_cast<float>(width) - 160;  // 160 of its 300 pixels show
+    ASSERT_TRUE(host.Frame(1.0 / 60));
+    const std::filesystem::path path = OutputDir() / "desktop_host_caption_test.png";
+    ASSERT_TRUE(host.SaveScreenshot(path));
+    const Picture picture = Load(path);
+    ASSERT_TRUE(picture.pixels);
+    // The caption's light pixels, across the button's rows.
+    int left = width, right = -1;
+    for (int y = static_cast<int>(EdgeButtonProbe::kY);
+         y < static_cast<int>(EdgeButtonProbe::kY + EdgeButtonProbe::kHeight); ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = picture.pixels.get() + 4 * (y * picture.width + x);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0) << "the caption is drawn";
+    EXPECT_GE(left, static_cast<int>(probe->x));
+    EXPECT_LT(right, width - 2) << "the caption ends inside the screen, not cut by its edge";
+    EXPECT_GT(right - left, 100) << "and is still readable";
+}
+
 }  // namespace
 
 namespace {
