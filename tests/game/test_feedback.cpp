@@ -159,6 +159,28 @@ TEST_F(FeedbackTest, ASecondRiseRestartsFromTheStartAndOnlyItCompletes) {
     EXPECT_TRUE(Engine::Approximately(object.GetTransform().LocalPosition(), {10, -300, 0}));
 }
 
+TEST_F(FeedbackTest, APopupFadesOverTheSecondHalfOfItsRiseAndIsWholeAgainAtTheNext) {
+    Engine::GameObject& object = Engine::CreateObject("Popup", &canvas->GetTransform());
+    object.GetTransform().SetLocalPosition({0, -300, 0});
+    auto& popup = object.AddComponent<ArmyBattle::EffectCoin>();
+    auto& coin = object.AddComponent<Engine::Image>();
+    coin.color = {1, 0.8f, 0.1f, 0.9f};
+    popup.coinImage = &coin;
+    popup.labelText = &Engine::CreateObject("Label", &object.GetTransform()).AddComponent<Engine::Text>();
+    popup.labelText->color = {1, 1, 1, 1};
+    popup.ShowEffect();
+    EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
+    EXPECT_FLOAT_EQ(coin.color.a, 0.9f);
+    // Risen three quarters of the way: half faded or more.
+    ASSERT_TRUE(host->RunUntil([&] { return object.GetTransform().LocalPosition().y > -150; }, 60));
+    host->RunFrames(1);
+    EXPECT_LT(popup.labelText->color.a, 0.55f);
+    EXPECT_LT(coin.color.a, 0.5f);
+    popup.ShowEffect();
+    EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
+    EXPECT_FLOAT_EQ(coin.color.a, 0.9f);
+}
+
 TEST_F(FeedbackTest, EachKillPopsItsOwnCoinAboveTheBodyThatGoesASecondLater) {
     auto& spawner =
         Engine::CreateObject("Coins", &canvas->GetTransform()).AddComponent<ArmyBattle::EffectController>();
