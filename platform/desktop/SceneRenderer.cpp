@@ -315,7 +315,7 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         m_Shapes.Capsule(feet, headCentre, torso + outline, dark);
         m_Shapes.Capsule(feet, shoulder, torso, body);
         m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
-        m_Shapes.Capsule(headCentre + cap - capSide, headCentre + cap + capSide, headRadius * 0.45f, body);
+        m_Shapes.Ellipse(headCentre + cap, headRadius, headRadius * 0.5f, body);
         m_Shapes.Line(hand, tip, bladeWidth,
                       unit.weapon == UnitWeapon::Bow ? WithAlpha(kWood, body.a) : WithAlpha(kSteel, body.a));
         return;
