@@ -415,6 +415,10 @@ void CheatCode::DrawDropdownEntry(CheatCodeParam& entry, int index, float y) {
 void CheatCode::DrawPasswordInput() {
     const float width = static_cast<float>(Engine::Screen::Width());
     const float rowHeight = s_ButtonSize.y;
+    // The field alone does not say what it wants: a caption above it does.
+    GuiStyle captionStyle = *m_LabelTextStyle;
+    captionStyle.alignment = Engine::TextAnchor::LowerLeft;
+    Gui::Label(Rect{0.25f * width, 0, width * 0.5f, 46}, kAccessCodeCaption, &captionStyle);
     m_PasswordInputEditString = Gui::TextField(Rect{0.25f * width, 50, width * 0.5f, 300},
                                                m_PasswordInputEditString, &*m_InputFieldStyle);
 

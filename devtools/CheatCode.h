@@ -48,6 +48,8 @@ public:
     /// The fastest game clock "Time Scale" accepts; it refuses values beyond, below 0 or not finite, and
     /// says so next to its field.
     static constexpr int kMaxTimeScale = 100;
+    /// The caption above the access code's field.
+    static constexpr std::string_view kAccessCodeCaption = "Enter the access code";
 
     /// Screen width / 27 and the row height (twice the font size), taken when a panel is created.
     static int FontSize() { return s_FontSize; }

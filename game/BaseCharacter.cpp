@@ -52,7 +52,7 @@ float BaseCharacter::StrengthFactor(float barPercentage) {
 
 void BaseCharacter::SetIsBigUnit(bool isBigUnit) {
     m_IsBigUnit = isBigUnit;
-    float scale = isBigUnit ? 0.6f : 0.3f;
+    float scale = isBigUnit ? kBigUnitScale : kUnitScale;
     GetTransform().SetLocalScale({scale, scale, scale});
     maxHitPoint = isBigUnit ? 50.0f : 10.0f;
 }

@@ -71,8 +71,10 @@ public:
 
     bool IsAlive() const { return hitPoint > 0; }
     bool IsBigUnit() const { return m_IsBigUnit; }
-    /// Big units are drawn at scale 0.6 with 50 hit points; others at 0.3 with 10.
+    /// Big units are drawn at scale kBigUnitScale with 50 hit points; others at kUnitScale with 10.
     void SetIsBigUnit(bool isBigUnit);
+    static constexpr float kUnitScale = 0.3f;
+    static constexpr float kBigUnitScale = 0.6f;
     /// The player's army and the enemy army of the controller; empty before release.
     const UnitList& listAlly() const;
     const UnitList& listEnemy() const;

@@ -1,7 +1,9 @@
 #pragma once
 // A rising popup: it shows itself, rises 200 units in local y over one second, hides and reports
-// completion. The game controller shows the rating word with one; the effect spawner shows a coin where
-// an enemy fell with copies of one. On a screen-space canvas local y grows upwards, so it rises.
+// completion; over the second half of the rise its text and coin fade out, so that many popups at once
+// leave the newest readable. The game controller shows the rating word with one; the effect spawner
+// shows a coin where an enemy fell with copies of one. On a screen-space canvas local y grows upwards,
+// so it rises.
 
 #include <functional>
 
@@ -30,8 +32,14 @@ public:
     /// The start of every rise, fixed by the first one; (0, 0, 0) until then.
     Engine::Vector3 OriginalPosition() const { return m_OriginalPosition; }
 
+protected:
+    void Update() override;
+
 private:
     Engine::Vector3 m_OriginalPosition{0, 0, 0};
+    // The text's and the coin's own opacity, taken at the first rise; the fade scales them.
+    float m_LabelAlpha = -1;
+    float m_CoinAlpha = -1;
 };
 
 }  // namespace ArmyBattle

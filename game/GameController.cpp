@@ -7,6 +7,7 @@
 
 #include "frame/EventList.h"
 #include "frame/Pool.h"
+#include "game/ArmyLayout.h"
 #include "game/CharacterMelee.h"
 #include "game/Confetti.h"
 #include "game/EffectCoin.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr std::int32_t kNumberedLevelEvents = 50;
 constexpr float kFightDelaySeconds = 1.0f;
 constexpr float kCelebrateDelaySeconds = 0.5f;
-constexpr float kRowSpacing = 0.5f;
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t Saturate(std::int64_t value) {
@@ -282,35 +282,26 @@ void GameController::SpawnUnit(bool isAlly) {
     listUnit.emplace_back(unit);
 }
 
-// Lays a side out in blocks: the player's army in one, enemies in one block up to 20, two up to 30 and
-// three beyond. Unit i goes to block i mod g as that block's unit k = i / g, in a grid of c columns
-// along +x and rows 0.5 apart along +z (player) or -z (enemies). Every tenth unit of a block after the
-// first ten is big.
+// Lays a side out in blocks (see ArmyLayout.h).
 void GameController::ResetUnitPosition(bool isAlly) {
     UnitList& list = isAlly ? listAlly : listEnemy;
     const int n = static_cast<int>(list.size());
     if (n == 0)
         return;
-    int blocks = 1;
-    if (!isAlly)
-        blocks = n <= 20 ? 1 : n <= 30 ? 2 : 3;
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n / blocks))));
-    const float rowSign = isAlly ? 1.0f : -1.0f;
     for (int i = 0; i < n; ++i) {
         CharacterMelee* unit = list[static_cast<std::size_t>(i)].Get();
         if (!unit)
             continue;
-        const int k = i / blocks;
+        const ArmySlot slot = ArmyLayoutSlot(i, n, isAlly);
         Engine::Transform& transform = unit->GetTransform();
         if (!isAlly) {
-            Engine::Transform* block = enemyGroup[static_cast<std::size_t>(i % blocks)];
+            Engine::Transform* block = enemyGroup[static_cast<std::size_t>(slot.block)];
             if (transform.Parent() != block)
                 transform.SetParent(block, true);
             transform.SetLocalRotation(Engine::kQuaternionIdentity);
         }
-        transform.SetLocalPosition({kRowSpacing * static_cast<float>(k % columns), 0,
-                                    kRowSpacing * rowSign * static_cast<float>(k / columns)});
-        unit->SetIsBigUnit(k >= 10 && k % 10 == 0);
+        transform.SetLocalPosition(slot.localPosition);
+        unit->SetIsBigUnit(slot.big);
     }
     for (const auto& entry : list)
         if (CharacterMelee* unit = entry.Get())

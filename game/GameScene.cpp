@@ -1,5 +1,6 @@
 #include "game/GameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "devtools/CheatCode.h"
@@ -8,6 +9,7 @@
 #include "devtools/ShowFPS.h"
 #include "frame/EventController.h"
 #include "game/ABTestController.h"
+#include "game/ArmyLayout.h"
 #include "game/BaseCharacter.h"
 #include "game/CameraController.h"
 #include "game/CharacterMelee.h"
@@ -33,6 +35,7 @@
 #include "platform/world/NavMeshSurface.h"
 #include "platform/world/ParticleEffect.h"
 #include "platform/world/Renderer.h"
+#include "platform/world/VectorMath.h"
 #include "platform/world/Widget.h"
 #include "services/ServicesController.h"
 
@@ -55,6 +58,69 @@ const Engine::Color kWhite = Engine::Color::White();
 const Engine::Color kButtonGreen{0.3f, 0.75f, 0.3f, 1};
 const Engine::Color kButtonBlue{0.25f, 0.55f, 0.95f, 1};
 const Engine::Color kButtonOrange{0.95f, 0.6f, 0.15f, 1};
+
+// ---- the resting framing ----------------------------------------------------------------------------
+// The camera rests where the largest armies it must show at rest, those of the last framed level with a
+// player's army as large as the enemy's, fit between the top bar and the meter of a 9:16 screen. Each
+// unit counts with the room its figure takes on the screen (in the unit's own units, before its
+// scale): its weapon and bar to either side, its head, raised weapon and bar above, its shadow below.
+// The desktop renderer's figures keep within these (a standing soldier is 2 high and 0.9 wide).
+constexpr int kFramedLevel = 29;  // zero-based: "Level 30"
+constexpr float kFigureHalfWidth = 0.95f;
+constexpr float kFigureTop = 2.8f;        // along the world's up axis
+constexpr float kFigureTopExtra = 0.15f;  // screen-up, unforeshortened (room for the bar's thickness)
+constexpr float kFigureBelow = 0.3f;      // screen-down
+constexpr float kFramingAspect = 9.0f / 16.0f;
+// The battlefield zone of the reference canvas, with a little air at both ends.
+constexpr float kZoneTop = 200 + 12;
+constexpr float kZoneBottom = 1450 - 12;
+constexpr float kCameraDistance = 30;  // along its view axis from the ground point it looks at
+
+struct Framing {
+    Engine::Vector3 position{0, 0, 0};
+    float size = 0;
+};
+
+/// The resting framing for a camera turned by `rotation` (its screen's right is the world's +x).
+Framing RestingFraming(const GameTuning& tuning, Engine::Quaternion rotation) {
+    const Engine::Vector3 up = rotation * Engine::kVectorUp;
+    const Engine::Vector3 right = rotation * Engine::Vector3{1, 0, 0};
+    float uMin = Engine::kInfinity, uMax = -Engine::kInfinity;
+    float vMin = Engine::kInfinity, vMax = -Engine::kInfinity;
+    auto add = [&](Engine::Vector3 foot, bool big) {
+        const float scale = big ? BaseCharacter::kBigUnitScale : BaseCharacter::kUnitScale;
+        const float u = glm::dot(foot, right);
+        const float v = glm::dot(foot, up);
+        uMin = std::min(uMin, u - kFigureHalfWidth * scale);
+        uMax = std::max(uMax, u + kFigureHalfWidth * scale);
+        vMin = std::min(vMin, v - kFigureBelow * scale);
+        vMax = std::max(vMax, v + (kFigureTop * up.y + kFigureTopExtra) * scale);
+    };
+    const int enemies = tuning.values.StartNumberEnemy + kFramedLevel * tuning.values.EnemyEachLevel;
+    const int allies = std::max(enemies, tuning.values.StartNumberAlly);
+    for (int i = 0; i < allies; ++i) {
+        const ArmySlot slot = ArmyLayoutSlot(i, allies, true);
+        add(kAllyOrigin + slot.localPosition, slot.big);
+    }
+    const Engine::Quaternion enemyTurn = Engine::EulerToQuaternion({0, 180, 0});
+    for (int i = 0; i < enemies; ++i) {
+        const ArmySlot slot = ArmyLayoutSlot(i, enemies, false);
+        add(kEnemyOrigins[slot.block] + enemyTurn * slot.localPosition, slot.big);
+    }
+    // Half the canvas height is `size` world units; the zone must hold the box's height, and half the
+    // screen's width half the box's width.
+    const float halfCanvas = Engine::kReferenceCanvasSize.y * 0.5f;
+    const float zoneShare = (kZoneBottom - kZoneTop) / halfCanvas;
+    Framing framing;
+    framing.size = std::max((vMax - vMin) / zoneShare, (uMax - uMin) * 0.5f / kFramingAspect);
+    // The zone's centre lies (halfCanvas - its canvas y) / halfCanvas sizes above the screen's.
+    const float zoneCentreY = (kZoneTop + kZoneBottom) * 0.5f;
+    const float centreV = (vMin + vMax) * 0.5f - (halfCanvas - zoneCentreY) / halfCanvas * framing.size;
+    const float centreU = (uMin + uMax) * 0.5f;
+    const Engine::Vector3 forward = rotation * Engine::Vector3{0, 0, 1};
+    framing.position = right * centreU + up * centreV - forward * kCameraDistance;
+    return framing;
+}
 
 // ---- the unit -------------------------------------------------------------------------------------------
 
@@ -106,9 +172,10 @@ void BuildUnit(Engine::GameObject& root) {
     renderer.material.color = kAllyBody;
     AddAnimatorParameters(mesh.AddComponent<Engine::Animator>());
 
-    // 3 units wide at full health, above the head, in the unit's own units.
+    // Just above the head, 3 units long in the unit's own units (the renderer draws it as wide as the
+    // body).
     Engine::GameObject& bar = Engine::CreateObject("HealthBar", &root.GetTransform());
-    bar.GetTransform().SetLocalPosition({0, 2.6f, 0});
+    bar.GetTransform().SetLocalPosition({0, 2.35f, 0});
     bar.GetTransform().SetLocalScale({1, 0.12f, 0.12f});
     auto& barRenderer = bar.AddComponent<Engine::MeshRenderer>();
     barRenderer.mesh = "bar";
@@ -257,10 +324,11 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     // ---- camera and battlefield ----
     Engine::GameObject& cameraObject = Engine::CreateObject("Main Camera");
     cameraObject.SetTag("MainCamera");
-    cameraObject.GetTransform().SetPosition(tuning.camera.restingPosition);
     cameraObject.GetTransform().SetEulerAngles(tuning.camera.rotation);
+    const Framing framing = RestingFraming(tuning, cameraObject.GetTransform().Rotation());
+    cameraObject.GetTransform().SetPosition(framing.position);
     scene.camera = &cameraObject.AddComponent<Engine::Camera>();
-    scene.camera->SetOrthographicSize(tuning.camera.restingSize);
+    scene.camera->SetOrthographicSize(framing.size);
 
     CreateBattleGround();
     Engine::GameObject& allyGroup = Engine::CreateObject("AllyGroup");
@@ -278,8 +346,13 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     scene.canvas = &canvasObject.AddComponent<Engine::Canvas>();
     Engine::Transform& ui = canvasObject.GetTransform();
 
-    // Top bar: level caption, coin display and, under it, the level's purse.
-    Engine::Text& textLevel = AddText("TextLevel", ui, CanvasPoint(540, 100), {600, 100}, "Level 1", 72);
+    // Top bar: a dark strip behind its texts (wider and taller than the canvas, so that it also
+    // backs the margins of a screen of another shape), the level caption, the unit counts at the left,
+    // the coin display at the right and, under it, the level's purse.
+    auto& topBar = AddWidget<Engine::Image>("TopBar", ui, CanvasPoint(540, 0), {3 * 1080, 400});
+    topBar.color = {0.04f, 0.07f, 0.1f, 0.6f};
+    topBar.raycastTarget = false;
+    Engine::Text& textLevel = AddText("TextLevel", ui, CanvasPoint(540, 100), {440, 100}, "Level 1", 72);
     Engine::GameObject& coinDisplay = Group("CoinDisplay", ui);
     coinDisplay.GetTransform().SetLocalPosition(CanvasPoint(900, 70));
     auto& coinIcon = AddWidget<Engine::Image>("CoinIcon", coinDisplay.GetTransform(), {-90, 0, 0}, {64, 64});
@@ -293,40 +366,56 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
 
     Engine::GameObject& groupUnitCount = Group("GroupUnitCount", ui);
     Engine::Text& textUnitCount = AddText("TextUnitCount", groupUnitCount.GetTransform(),
-                                          CanvasPoint(200, 240), {360, 60}, "Ally: 0", 44);
+                                          CanvasPoint(165, 65), {290, 60}, "Ally: 0", 40);
     Engine::Text& textEnemyCount = AddText("TextEnemyCount", groupUnitCount.GetTransform(),
-                                           CanvasPoint(880, 240), {360, 60}, "Enemy: 0", 44);
+                                           CanvasPoint(165, 140), {290, 60}, "Enemy: 0", 40);
 
-    // Before the fight: the meter and the buttons row. The bottom-left fifth of the screen is one of the
-    // cheat panel's tap corners, so the Buy button's centre stays right of it: buying a few soldiers in
-    // a row must not count as the opening gesture.
+    // Before the fight: the meter and the buttons row. FIGHT pulses to 1.2 times its size, and even then
+    // keeps clear of Buy and Free soldier. The bottom-left fifth of the screen is one of the cheat
+    // panel's tap corners, so the Buy button's centre stays right of it: buying a few soldiers in a row
+    // must not count as the opening gesture.
     Engine::GameObject& groupInit = Group("GroupInit", ui);
     StrengthBar& strengthBar = BuildStrengthBar(groupInit.GetTransform(), tuning.meter);
-    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(255, 1675),
+    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(240, 1675),
                                           {250, 160}, kButtonBlue, nullptr, 0);
     AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {240, 60}, "Buy", 52);
-    auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-60, -35, 0}, {48, 48});
+    auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-78, -35, 0}, {44, 44});
     buyCoin.sprite = "coin";
     buyCoin.color = kGold;
     buyCoin.raycastTarget = false;
     Engine::Text& textBuyCost =
-        AddText("TextBuyCost", buttonBuy.GetTransform(), {20, -35, 0}, {160, 56}, "30", 44, kGold);
-    Engine::Button& buttonFight = AddButton("ButtonFight", groupInit.GetTransform(), CanvasPoint(560, 1675),
-                                            {320, 170}, kButtonGreen, "FIGHT", 80);
-    Engine::Button& buttonFreeUnit =
-        AddButton("ButtonShowAdsBuyUnit", groupInit.GetTransform(), CanvasPoint(880, 1675), {260, 160},
-                  kButtonOrange, "Free soldier", 40);
-    AddText("AdMark", buttonFreeUnit.GetTransform(), {0, -55, 0}, {100, 40}, "AD", 30);
+        AddText("TextBuyCost", buttonBuy.GetTransform(), {22, -35, 0}, {150, 56}, "30", 44, kGold);
+    Engine::Button& buttonFight = AddButton("ButtonFight", groupInit.GetTransform(), CanvasPoint(540, 1675),
+                                            {250, 150}, kButtonGreen, "FIGHT", 64);
+    Engine::Button& buttonFreeUnit = AddButton("ButtonShowAdsBuyUnit", groupInit.GetTransform(),
+                                               CanvasPoint(865, 1675), {300, 160}, kButtonOrange, nullptr, 0);
+    AddText("Caption", buttonFreeUnit.GetTransform(), {0, 18, 0}, {290, 60}, "Free soldier", 36);
+    AddText("AdMark", buttonFreeUnit.GetTransform(), {0, -42, 0}, {100, 40}, "AD", 30);
 
     Engine::GameObject& groupFighting = Group("GroupFighting", ui);
     AddText("TextFighting", groupFighting.GetTransform(), CanvasPoint(540, 1515), {700, 90}, "FIGHT!", 64);
 
-    // The result screen: a dimmed layer over the battlefield, the banners and its three buttons.
+    // The result screen: a dimmed layer over the whole screen (top bar included; oversized like the top
+    // bar's strip), the confetti, the banners and its three buttons. The confetti belongs to the result
+    // screen: it falls behind the buttons and leaves with the screen.
     Engine::GameObject& groupGameOver = Group("GroupGameOver", ui);
-    auto& dim =
-        AddWidget<Engine::Image>("Dim", groupGameOver.GetTransform(), CanvasPoint(540, 825), {1080, 1250});
+    auto& dim = AddWidget<Engine::Image>("Dim", groupGameOver.GetTransform(), CanvasPoint(540, 960),
+                                         {3 * 1080, 3 * 1920});
     dim.color = {0, 0, 0, 0.5f};
     dim.raycastTarget = false;
+    auto& confetti = Group("Confetti", groupGameOver.GetTransform()).AddComponent<Confetti>();
+    confetti.GetTransform().SetLocalPosition(CanvasPoint(540, 700));
+    confetti.maxPosition = {450, 450};
+    const Engine::Color confettiColors[] = {
+        {1, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.85f, 0.2f, 1}, {0.5f, 1, 0.4f, 1}, {0.9f, 0.4f, 1, 1}};
+    for (int i = 0; i < 10; ++i) {
+        Engine::GameObject& burst =
+            Engine::CreateObject("Burst" + std::to_string(i), &confetti.GetTransform());
+        auto& effect = burst.AddComponent<Engine::ParticleEffect>();
+        effect.effect = "confetti";
+        effect.color = confettiColors[i % 5];
+        effect.duration = 3;
+    }
     auto banner = [&](const char* name, const char* word, Engine::Color color) -> Engine::GameObject& {
         auto& image =
             AddWidget<Engine::Image>(name, groupGameOver.GetTransform(), CanvasPoint(540, 560), {560, 200});
@@ -345,20 +434,7 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     Engine::Button& buttonReplay = AddButton("ButtonReplay", groupGameOver.GetTransform(),
                                              CanvasPoint(540, 1390), {300, 110}, kButtonBlue, "Replay", 48);
 
-    // Effects drawn over everything else.
-    auto& confetti = Group("Confetti", ui).AddComponent<Confetti>();
-    confetti.GetTransform().SetLocalPosition(CanvasPoint(540, 700));
-    confetti.maxPosition = {450, 450};
-    const Engine::Color confettiColors[] = {
-        {1, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.85f, 0.2f, 1}, {0.5f, 1, 0.4f, 1}, {0.9f, 0.4f, 1, 1}};
-    for (int i = 0; i < 10; ++i) {
-        Engine::GameObject& burst =
-            Engine::CreateObject("Burst" + std::to_string(i), &confetti.GetTransform());
-        auto& effect = burst.AddComponent<Engine::ParticleEffect>();
-        effect.effect = "confetti";
-        effect.color = confettiColors[i % 5];
-        effect.duration = 3;
-    }
+    // Popups drawn over everything else.
     auto& effectController = Group("CoinPopups", ui).AddComponent<EffectController>();
     effectController.coinPopupTemplate = MakeCoinPopupTemplate(tuning.values.KillGold);
     auto& rating = AddWidget<Engine::Text>("RatingPopup", ui, CanvasPoint(540, 820), {900, 220});

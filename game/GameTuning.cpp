@@ -33,14 +33,12 @@ void JsonRead(const Engine::Json::Node& node, Triple& triple) {
 }
 
 struct CameraAsset {
-    Triple restingPosition;
     Triple rotation;
-    float restingSize = 0;
     Triple mainCamOffset;
     float minZoom = 0;
     float maxZoom = 0;
 };
-ENGINE_JSON_RECORD(CameraAsset, restingPosition, rotation, restingSize, mainCamOffset, minZoom, maxZoom)
+ENGINE_JSON_RECORD(CameraAsset, rotation, mainCamOffset, minZoom, maxZoom)
 
 struct TuningAsset {
     EconomyTuning ValueConfig;
@@ -83,9 +81,7 @@ GameTuning ParseGameTuning(std::string_view text, const std::string& fileName) {
         auto asset = Engine::Json::ReadAsset<TuningAsset>(text, fileName);
         GameTuning tuning;
         tuning.values = asset.ValueConfig;
-        tuning.camera.restingPosition = asset.Camera.restingPosition.value;
         tuning.camera.rotation = asset.Camera.rotation.value;
-        tuning.camera.restingSize = asset.Camera.restingSize;
         tuning.camera.mainCamOffset = asset.Camera.mainCamOffset.value;
         tuning.camera.minZoom = asset.Camera.minZoom;
         tuning.camera.maxZoom = asset.Camera.maxZoom;

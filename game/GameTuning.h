@@ -23,10 +23,9 @@ struct EconomyTuning {
     int EnemyEachLevel = 0;
 };
 
+// The resting framing is not tuned: the scene derives it from the largest armies it must show.
 struct CameraTuning {
-    Engine::Vector3 restingPosition{0, 0, 0};
     Engine::Vector3 rotation{0, 0, 0};  // Euler degrees
-    float restingSize = 0;
     Engine::Vector3 mainCamOffset{0, 0, 0};
     float minZoom = 0;
     float maxZoom = 0;

@@ -9,8 +9,9 @@ namespace ArmyBattle {
 
 class HeathBar final : public Engine::Component {
 public:
-    /// Shows `percentage` of the full width: local x = (1 - p) * 1.5, x scale = initial x scale * p.
-    /// Any value is applied as given (0 gives zero width, a negative value mirrors the bar).
+    /// Shows `percentage` of the full width: the bar moves (1 - p) * 1.5 along its own right (from local
+    /// x 0 and its initial y and z), x scale = initial x scale * p. Any value is applied as given (0
+    /// gives zero width, a negative value mirrors the bar).
     void SetPercentage(float percentage);
     float Percentage() const { return m_Percentage; }
 

@@ -1,9 +1,11 @@
 // Plays the real game scene in the desktop host (offscreen when there is no display) in the device role
 // and writes the screenshots the README shows: the start screen, a fight in progress, the win screen
 // with its confetti and the open cheat panel (eight corner taps, then the access code typed into its
-// field). Then it closes the panel, takes Next and, when an interstitial comes up, writes a picture of
-// it to the temporary directory as a check of the ad overlay, and one of the log viewer window. Input is
-// scripted through the host, as a player would tap and type.
+// field; the prompt itself goes to the temporary directory). Then it closes the panel, takes Next and,
+// when an interstitial comes up, writes a picture of it to the temporary directory as a check of the
+// ad overlay, and one of the log viewer window. Last, a level-30 fight with the shipped tuning (64
+// soldiers a side): a picture of it, and three seconds of it as frames in the temporary directory for
+// the README's animation. Input is scripted through the host, as a player would tap and type.
 //
 //   screenshot_tour [OUTPUT_DIR]        (default: docs/ of the source tree)
 #include <cstdio>
@@ -15,8 +17,10 @@
 #include "devtools/CheatCode.h"
 #include "devtools/ModuleController.h"
 #include "devtools/ShowFPS.h"
+#include "frame/Pool.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
+#include "persistence/PlayerSecret.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 8; ++i)
         host.Tap({10, 10});
     Run(host, 2);
+    Shot(host, std::filesystem::temp_directory_path() / "armybattle_access_code_check.png");
     // The code's field spans the middle half of the screen near its top (GUI coordinates, y down).
     const Engine::Vector2 field{size.x * 0.5f, size.y - 200};
     host.SendMouseButton(field, true);
@@ -151,7 +156,37 @@ int main(int argc, char** argv) {
         viewer->Show();
         Run(host, 3);
         Shot(host, std::filesystem::temp_directory_path() / "armybattle_log_viewer_check.png");
+        viewer->Hide();
     }
+    if (auto* ad = Engine::FindObjectOfType<Engine::FullScreenAdOverlay>())
+        ad->Close();
+
+    // Level 30 with the shipped tuning: a player with as many soldiers as the 64 enemies.
+    Qarn::PlayerSecret record;
+    record.level = 29;
+    record.money = 0;
+    record.currentUnitCount = 64;
+    Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+    sceneOptions.tuning = ArmyBattle::LoadGameTuning(sceneOptions.configDir / ArmyBattle::GAME_TUNING_FILE);
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    ArmyBattle::GameController& late = *scene.gameController;
+    Run(host, 30);
+    ok &= Shot(host, std::filesystem::temp_directory_path() / "armybattle_level30_start.png");
+    host.Tap(late.buttonFight->ScreenCenter());
+    ok &= RunUntil(
+        host, [&] { return late.currentGameState == GameState::Fighting; }, 600);
+    Run(host, 60);
+    const std::filesystem::path frames = std::filesystem::temp_directory_path() / "armybattle-fight-frames";
+    std::filesystem::create_directories(frames);
+    for (int i = 0; i < 36; ++i) {
+        Run(host, 5);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%03d.png", i);
+        host.SaveScreenshot(frames / name);
+        if (i == 12)
+            ok &= Shot(host, out / "screenshot_fight_level30.png");
+    }
+    std::printf("wrote the fight's frames to %s\n", frames.c_str());
 
     host.Quit();
     return ok ? 0 : 1;

@@ -289,7 +289,7 @@ void ImGuiBackend::DrawBackground(const GuiCall& call, bool hovered, bool active
     list->AddRectFilled(min, max, ToIm(Tint(FromIm(style.Colors[colour]), call.backgroundColor)), rounding);
 }
 
-void ImGuiBackend::DrawText(const GuiCall& call, const Rect& box, bool wrap) {
+void ImGuiBackend::DrawText(const GuiCall& call, const Rect& box, TextFit fit) {
     if (call.text.empty())
         return;
     float pixels = 0;
@@ -297,8 +297,13 @@ void ImGuiBackend::DrawText(const GuiCall& call, const Rect& box, bool wrap) {
     const char* begin = call.text.data();
     const char* end = begin + call.text.size();
     const float padding = std::min(4.0f, box.width * 0.05f);
-    const float wrapWidth = wrap ? std::max(1.0f, box.width - 2 * padding) : 0.0f;
-    const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, wrapWidth, begin, end);
+    const float room = std::max(1.0f, box.width - 2 * padding);
+    const float wrapWidth = fit == TextFit::Wrap ? room : 0.0f;
+    ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, wrapWidth, begin, end);
+    if (fit == TextFit::Shrink && size.x > room) {
+        pixels *= room / size.x;
+        size = font->CalcTextSizeA(pixels, FLT_MAX, 0, begin, end);
+    }
     const int anchor = static_cast<int>(call.style.alignment);
     const int column = anchor % 3;  // left, centre, right
     const int row = anchor / 3;     // upper, middle, lower
@@ -339,7 +344,9 @@ bool ImGuiBackend::Button(const GuiCall& call) {
     const bool active = ImGui::IsItemActive();
     ImGui::PopID();
     DrawBackground(call, hovered, active);
-    DrawText(call, call.screenRect, false);
+    // The caption sits on the part of the button that shows, made smaller when that is too narrow
+    // for it (a button pushed past the screen's edge or under a scroll bar).
+    DrawText(call, Visible(call), TextFit::Shrink);
     AddInteractive(call);
     return pressed;
 }
@@ -378,7 +385,7 @@ void ImGuiBackend::Label(const GuiCall& call) {
         return;
     EnsureScreenWindow();
     const bool leftAligned = static_cast<int>(call.style.alignment) % 3 == 0;
-    DrawText(call, call.screenRect, leftAligned);
+    DrawText(call, call.screenRect, leftAligned ? TextFit::Wrap : TextFit::Overflow);
 }
 
 void ImGuiBackend::Box(const GuiCall& call) {
@@ -387,7 +394,7 @@ void ImGuiBackend::Box(const GuiCall& call) {
     EnsureScreenWindow();
     ClipScope clip(call.clipRect);
     DrawBackground(call, false, false);
-    DrawText(call, call.screenRect, false);
+    DrawText(call, call.screenRect, TextFit::Overflow);
 }
 
 void ImGuiBackend::DrawTexture(const GuiCall& call) {
@@ -437,7 +444,7 @@ Vector2 ImGuiBackend::BeginScrollView(const GuiCall& call) {
     // A thin bar along the right edge shows where the view stands in its content.
     const Rect& view = call.viewRect;
     if (view.height > call.screenRect.height && call.screenRect.height > 0) {
-        const float thickness = call.style.fixedWidth > 0 ? call.style.fixedWidth : 12.0f;
+        const float thickness = ScrollbarThickness(call.style);
         const float share = call.screenRect.height / view.height;
         const float range = std::max(1.0f, view.height - call.screenRect.height);
         const float offset = std::clamp(scroll.y / range, 0.0f, 1.0f) * (1 - share) * call.screenRect.height;
@@ -481,7 +488,7 @@ Rect ImGuiBackend::BeginWindow(const GuiCall& call) {
     drawn.clipRect = Intersect(placed, Rect{0, 0, m_ScreenSize.x, m_ScreenSize.y});
     DrawBackground(drawn, false, false);
     // The title sits at the top of the window; the caller leaves room for it.
-    DrawText(drawn, Rect{placed.x, placed.y + 4, placed.width, placed.height}, false);
+    DrawText(drawn, Rect{placed.x, placed.y + 4, placed.width, placed.height}, TextFit::Overflow);
     m_Interactive.push_back(drawn.clipRect);
     return placed;
 }

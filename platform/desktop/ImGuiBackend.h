@@ -69,7 +69,9 @@ private:
     float DefaultFontPixels() const;
     unsigned Id(const GuiCall& call);
     void DrawBackground(const GuiCall& call, bool hovered, bool active);
-    void DrawText(const GuiCall& call, const Rect& box, bool wrap);
+    /// How a text meets a box narrower than itself: it runs over, wraps onto more lines, or shrinks.
+    enum class TextFit { Overflow, Wrap, Shrink };
+    void DrawText(const GuiCall& call, const Rect& box, TextFit fit);
     void AddInteractive(const GuiCall& call);
     SDL_Texture* TextureOf(const GuiTexture& texture);
 

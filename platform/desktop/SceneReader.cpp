@@ -27,6 +27,8 @@ namespace {
 constexpr float kSoldierHeight = 2.0f;
 constexpr float kSoldierRadius = 0.45f;
 constexpr float kBarHalfLength = 1.5f;
+// A bar is drawn as wide as the body it hangs over, so that neighbours' bars stay apart.
+constexpr float kBarDrawnHalfLength = kSoldierRadius;
 constexpr float kBarHalfHeight = 0.5f;
 constexpr float kPlaneSize = 10.0f;
 // How far an effect reaches: world effects in world units, canvas effects in canvas units.
@@ -164,7 +166,30 @@ void ReadGround(const Projector& projector, const Renderer& renderer, DrawList& 
     out.grounds.push_back({Project(projector, corners), renderer.material.color});
 }
 
-void ReadUnit(const Projector& projector, const Renderer& renderer, DrawList& out) {
+bool IsShownEffect(const ParticleEffect& effect) {
+    return effect.Enabled() && effect.IsPlaying();
+}
+
+/// The age of the hit effect playing on each unit, by the unit's root (the parent of the effect and of
+/// the body); a unit with two takes the younger.
+using HitAges = std::unordered_map<const Transform*, float>;
+
+HitAges ReadHitAges(const std::vector<const ParticleEffect*>& effects) {
+    HitAges ages;
+    for (const ParticleEffect* effect : effects) {
+        if ((effect->effect != "hit" && effect->effect != "hit_big") || !IsShownEffect(*effect))
+            continue;
+        const Transform* root = effect->GetTransform().Parent();
+        if (!root)
+            continue;
+        auto [it, fresh] = ages.emplace(root, effect->Time());
+        if (!fresh)
+            it->second = std::min(it->second, effect->Time());
+    }
+    return ages;
+}
+
+void ReadUnit(const Projector& projector, const Renderer& renderer, const HitAges& hits, DrawList& out) {
     const Transform& transform = renderer.GetTransform();
     const Vector3 foot = transform.Position();
     const Vector3 scale = transform.LossyScale();
@@ -182,6 +207,10 @@ void ReadUnit(const Projector& projector, const Renderer& renderer, DrawList& ou
     unit.color = renderer.material.color;
     unit.flat = renderer.material.shader == kShaderUnlitColor;
     unit.seed = renderer.GetGameObject().HandleSlot() * 2654435761u;
+    unit.weapon = renderer.mesh == "archer" ? UnitWeapon::Bow : UnitWeapon::Sword;
+    if (!hits.empty())
+        if (auto it = hits.find(transform.Parent()); it != hits.end())
+            unit.hitTime = it->second;
     if (const Animator* animator = FindAnimator(renderer.GetGameObject())) {
         unit.pose = animator->Pose();
         unit.poseTime = animator->PoseTime();
@@ -189,8 +218,9 @@ void ReadUnit(const Projector& projector, const Renderer& renderer, DrawList& ou
     out.units.push_back(unit);
 }
 
-// A bar is drawn facing the screen, level, however its unit turns: a track 3 units of its parent long at
-// the bar's place, and the part of it the bar's own x scale (its fill fraction) leaves, kept to the right.
+// A bar is drawn facing the screen, level, however its unit turns: the track of a bar 3 units of its
+// parent long at the bar's place, drawn as wide as the body, and the part of it the bar's own x scale
+// (its fill fraction) leaves, kept to the right.
 void ReadBar(const Projector& projector, const Renderer& renderer, DrawList& out) {
     const Transform& transform = renderer.GetTransform();
     const Transform* parent = transform.Parent();
@@ -204,7 +234,7 @@ void ReadBar(const Projector& projector, const Renderer& renderer, DrawList& out
     const Vector3 trackCentre = fillRight - right * (kBarHalfLength * parentScale);
     const Vector2 centre = projector.Point(trackCentre);
     const float pixels = projector.PixelsPerUnit();
-    const float half = kBarHalfLength * parentScale * pixels;
+    const float half = kBarDrawnHalfLength * parentScale * pixels;
     const float thickness = std::max(1.5f, kBarHalfHeight * std::fabs(transform.LossyScale().y) * pixels);
     auto band = [&](float left, float rightEdge) {
         return Quad{{{left, centre.y - thickness},
@@ -225,10 +255,6 @@ EffectDraw MakeEffect(const ParticleEffect& effect, Vector2 centre, float size) 
                       effect.Time(),
                       effect.duration,
                       effect.GetGameObject().HandleSlot() * 2246822519u};
-}
-
-bool IsShownEffect(const ParticleEffect& effect) {
-    return effect.Enabled() && effect.IsPlaying();
 }
 
 // ---- widgets ----------------------------------------------------------------------------------------
@@ -335,13 +361,14 @@ void ReadScene(World& world, DrawList& out) {
     Gather(world, found);
     if (const Camera* camera = MainCamera(found.cameras)) {
         Projector projector{camera, height};
+        const HitAges hits = ReadHitAges(found.effects);
         for (const Renderer* renderer : found.renderers) {
             if (!renderer->Enabled())
                 continue;
             if (renderer->mesh == "ground")
                 ReadGround(projector, *renderer, out);
-            else if (renderer->mesh == "soldier")
-                ReadUnit(projector, *renderer, out);
+            else if (renderer->mesh == "soldier" || renderer->mesh == "archer")
+                ReadUnit(projector, *renderer, hits, out);
             else if (renderer->mesh == "bar")
                 ReadBar(projector, *renderer, out);
             else

@@ -7,9 +7,11 @@
 //
 // What is read, in drawing order:
 //   - grounds: MeshRenderer "ground" (its NavMeshGround gives the size), projected by the main camera;
-//   - units: SkinnedMeshRenderer "soldier" with the Animator of its object, far ones first;
-//   - bars: MeshRenderer "bar", level and facing the screen: a track 3 units of its parent long, of
-//     which the bar's local x scale (its fill fraction) is filled, kept to the right;
+//   - units: SkinnedMeshRenderer "soldier" (a sword) or "archer" (a bow) with the Animator of its object
+//     and the age of a hit effect ("hit", "hit_big") playing on the unit, far ones first;
+//   - bars: MeshRenderer "bar" (3 units of its parent long), level and facing the screen: a track as
+//     wide as a soldier's body, of which the bar's local x scale (its fill fraction) is filled, kept to
+//     the right;
 //   - world effects: ParticleEffects that are not below a canvas, at their projected position;
 //   - widgets: every Image, Text and Button of the active canvases in the event system's draw order,
 //     with canvas effects (confetti) drawn among them at their place in that order;
@@ -39,6 +41,8 @@ struct GroundDraw {
     Color color;
 };
 
+enum class UnitWeapon { Sword, Bow };
+
 /// One posed unit. `foot` is where it stands; `top` is the top of its head when upright.
 struct UnitDraw {
     Vector2 foot{0, 0};
@@ -51,6 +55,8 @@ struct UnitDraw {
     float poseTime = 0;      // seconds since the pose began
     bool flat = false;       // drawn with the unlit shader: lying flat, no shading, no shadow
     std::uint32_t seed = 0;  // stable per unit, to vary the animation phase
+    UnitWeapon weapon = UnitWeapon::Sword;
+    float hitTime = -1;  // seconds since its latest hit effect started; negative when none plays
 };
 
 struct BarDraw {

@@ -47,8 +47,13 @@ float Hash01(std::uint32_t seed, std::uint32_t index) {
 
 // ---- the scene ---------------------------------------------------------------------------------------
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& texts)
-    : m_Renderer(renderer), m_Texts(texts) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, TextCache& texts, ShapePath path)
+    : m_Renderer(renderer), m_Texts(texts) {
+    m_Geometry = path == ShapePath::Geometry;
+    SDL_RendererInfo info{};
+    if (path == ShapePath::Auto && SDL_GetRendererInfo(renderer, &info) == 0)
+        m_Geometry = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+}
 
 SceneRenderer::~SceneRenderer() {
     if (m_Texture)
@@ -56,12 +61,47 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::Flush() {
-    m_Shapes.Raster(m_Canvas);
+    if (!m_Geometry) {
+        m_Shapes.Raster(m_Canvas);
+        return;
+    }
+    m_Vertices.clear();
+    m_Indices.clear();
+    m_Shapes.Triangulate(m_Vertices, m_Indices);
+    if (m_Indices.empty())
+        return;
+    m_SdlVertices.resize(m_Vertices.size());
+    auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    for (std::size_t i = 0; i < m_Vertices.size(); ++i) {
+        const ShapeVertex& v = m_Vertices[i];
+        m_SdlVertices[i] = SDL_Vertex{
+            SDL_FPoint{v.position.x, v.position.y},
+            SDL_Color{byte(v.color.r), byte(v.color.g), byte(v.color.b), byte(v.color.a)}, SDL_FPoint{0, 0}};
+    }
+    SDL_RenderGeometry(m_Renderer, nullptr, m_SdlVertices.data(), static_cast<int>(m_SdlVertices.size()),
+                       m_Indices.data(), static_cast<int>(m_Indices.size()));
+}
+
+void SceneRenderer::DrawTextAt(std::string_view text, float pixels, bool bold, const Color& color,
+                               const Rect& box, TextAlignment alignment, bool outline) {
+    Flush();
+    if (m_Geometry)
+        m_Texts.Draw(m_Renderer, text, pixels, bold, color, box, alignment, outline);
+    else
+        m_Texts.Draw(m_Canvas, text, pixels, bold, color, box, alignment, outline);
 }
 
 void SceneRenderer::Draw(const DrawList& list) {
-    m_Canvas.Resize(list.width, list.height);
-    m_Canvas.Clear(list.clearColor);
+    if (m_Geometry) {
+        auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        SDL_SetRenderDrawColor(m_Renderer, byte(list.clearColor.r), byte(list.clearColor.g),
+                               byte(list.clearColor.b), 255);
+        SDL_RenderClear(m_Renderer);
+        SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+    } else {
+        m_Canvas.Resize(list.width, list.height);
+        m_Canvas.Clear(list.clearColor);
+    }
     DrawGround(list);
     DrawUnits(list);
     DrawBars(list);
@@ -71,7 +111,8 @@ void SceneRenderer::Draw(const DrawList& list) {
     DrawBanners(list);
     DrawAdOverlay(list);
     Flush();
-    Present(list.width, list.height);
+    if (!m_Geometry)
+        Present(list.width, list.height);
 }
 
 void SceneRenderer::Present(int width, int height) {
@@ -126,6 +167,42 @@ void SceneRenderer::DrawUnits(const DrawList& list) {
         DrawUnit(unit);
 }
 
+// ---- the soldiers -------------------------------------------------------------------------------------
+// A soldier is drawn from its foot up: a soft shadow, two legs, a torso lit from the left with a thin
+// dark outline, a head, and its weapon in the hand on its right. Lengths are shares of its projected
+// height H and of its body's half-width r; UnitFigureBounds gives the box every pose stays in.
+
+namespace {
+
+constexpr float kStrikeSeconds = 0.5f;  // one swing; the first lands as the hit effect starts
+constexpr float kFlashSeconds = 0.15f;  // the white flash of a fresh hit
+constexpr float kFallSeconds = 0.35f;
+constexpr float kFadeStart = 1.0f;  // a fallen body turns flat after a second, then fades
+constexpr float kFadeSeconds = 0.6f;
+const Color kSkin{1.0f, 0.86f, 0.72f, 1};
+const Color kSteel{0.86f, 0.88f, 0.94f, 1};
+const Color kWood{0.55f, 0.35f, 0.16f, 1};
+
+Color Outline(const Color& body) {
+    return Color{body.r * 0.22f, body.g * 0.22f, body.b * 0.22f, body.a};
+}
+
+}  // namespace
+
+Rect UnitFigureBounds(const UnitDraw& unit) {
+    const float height = glm::length(unit.top - unit.foot);
+    const float r = std::max(unit.radius, 1.0f);
+    if (unit.pose == AnimatorPose::Dead || unit.flat) {
+        // Lying in any direction from the foot.
+        const float reach = 0.8f * height + 1.4f * r;
+        return {unit.foot.x - reach, unit.foot.y - reach, 2 * reach, 2 * reach};
+    }
+    const float side = 2.0f * r;
+    const float top = 1.4f * height;
+    const float below = 0.6f * r;
+    return {unit.foot.x - side, unit.foot.y - top, 2 * side, top + below};
+}
+
 void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     Vector2 up = unit.top - unit.foot;
     const float height = glm::length(up);
@@ -135,76 +212,172 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     const float r = std::max(unit.radius, 1.0f);
     const float t = unit.poseTime;
     const float phase = Hash01(unit.seed, 1) * 2 * kPi;
-    const Color body = unit.color;
-    const Color head = unit.flat ? body : Mix(body, Color::White(), 0.55f);
     const Vector2 facing = unit.facing;
+    const Vector2 side = -Perpendicular(up);  // the screen's right for an upright unit
+    const float flash =
+        unit.hitTime >= 0 && unit.hitTime < kFlashSeconds ? 1 - unit.hitTime / kFlashSeconds : 0;
+    Color body = Mix(unit.color, Color::White(), 0.8f * flash);
+    Color skin = Mix(WithAlpha(kSkin, unit.color.a), Color::White(), 0.8f * flash);
+    // Small figures get a thinner outline and fewer parts: at a few pixels the rest would only blur
+    // (and a thousand of them must still draw within a frame).
+    const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
+    const bool detailed = r >= 6.0f;
 
     if (unit.pose == AnimatorPose::Dead || unit.flat) {
-        // Falls backwards over a third of a second and lies on the ground; flat bodies stay translucent.
-        const float fall = unit.flat ? 1.0f : std::min(1.0f, t / 0.35f);
-        const Vector2 lying = -facing * (height * 0.7f);
-        const Vector2 axis = glm::mix(up * height, lying, fall);
-        const float thickness = unit.flat ? r * 0.85f : r * (1.0f - 0.1f * fall);
-        if (!unit.flat)
-            m_Shapes.Ellipse(unit.foot + axis * 0.4f, r * 1.3f, r * 0.5f, Color{0, 0, 0, 0.18f * body.a});
-        const float headRadius = r * 0.72f;
+        // Falls backwards, lies; once flat it fades to the material's translucency.
+        const float fall = unit.flat ? 1.0f : std::min(1.0f, t / kFallSeconds);
+        if (unit.flat) {
+            const float fade = std::clamp((t - kFadeStart) / kFadeSeconds, 0.0f, 1.0f);
+            const float alpha = 1.0f + (unit.color.a - 1.0f) * fade;
+            body = WithAlpha(Darker(unit.color, 0.8f), alpha);
+            skin = WithAlpha(Darker(kSkin, 0.6f), alpha);
+        } else {
+            skin = Darker(skin, 0.75f);
+        }
+        const Vector2 lying = -facing * (height * 0.8f);
+        const Vector2 axis = glm::mix(up * (height * 0.8f), lying, fall);
         const float along = glm::length(axis);
         const Vector2 dir = along > 0 ? axis / along : up;
-        m_Shapes.Capsule(unit.foot + dir * thickness, unit.foot + dir * (along - 2 * headRadius), thickness,
-                         body);
-        m_Shapes.Ellipse(unit.foot + dir * (along - headRadius), headRadius, headRadius, head);
+        const float thickness = r * 0.6f;
+        const float headRadius = r * 0.5f;
+        if (!unit.flat)
+            m_Shapes.Ellipse(unit.foot + axis * 0.45f, r * 1.4f, r * 0.55f, Color{0, 0, 0, 0.18f});
+        const Vector2 hip = unit.foot + dir * thickness;
+        const Vector2 neck = unit.foot + dir * along;
+        m_Shapes.Capsule(hip, neck, thickness + outline, Outline(body));
+        m_Shapes.Capsule(hip, neck, thickness, body);
+        m_Shapes.Ellipse(neck + dir * headRadius, headRadius + outline, headRadius + outline, Outline(body));
+        m_Shapes.Ellipse(neck + dir * headRadius, headRadius, headRadius, skin);
         return;
     }
 
-    // Upright poses: a bob or jump lifts the body, a lean or lunge moves the upper body along the facing.
+    // Upright poses: a lift moves the whole figure up, a lean moves the upper body along the facing.
     float lift = 0;
     float crouch = 1;
+    float stride = 0;
     Vector2 lean{0, 0};
+    // The blade's direction: mostly up at rest, over the shoulder when winding up, forward on a strike.
+    Vector2 blade = glm::normalize(up * 0.9f + side * 0.35f);
     switch (unit.pose) {
         case AnimatorPose::Idle:
-            lift = (std::sin(t * 3 + phase) * 0.5f + 0.5f) * 0.02f * height;
+            // Breathing: the chest rises and falls a little.
+            lift = (std::sin(t * 2.4f + phase) * 0.5f + 0.5f) * 0.025f * height;
             break;
         case AnimatorPose::Prepare:
-            crouch = 0.84f;
-            lean = -facing * (0.08f * height);
+            crouch = 0.9f;
+            blade = glm::normalize(up + facing * 0.6f);
             break;
-        case AnimatorPose::Run:
-            lift = std::fabs(std::sin(t * 12 + phase)) * 0.08f * height;
-            lean = facing * (0.14f * height);
+        case AnimatorPose::Run: {
+            const float step = t * 11 + phase;
+            lift = std::fabs(std::sin(step)) * 0.07f * height;
+            stride = std::sin(step);
+            lean = facing * (0.1f * r);
+            blade = glm::normalize(up * 0.6f + facing * 0.5f + side * 0.3f);
             break;
-        case AnimatorPose::Fight:
-            lean = facing * (std::max(0.0f, std::sin(t * 14 + phase)) * 0.9f * r);
+        }
+        case AnimatorPose::Fight: {
+            // Wind up over the shoulder, then strike forward: the blade lands at the end of each swing.
+            const float k = std::fmod(t, kStrikeSeconds) / kStrikeSeconds;
+            const float strike = k < 0.7f ? 0.0f : (k - 0.7f) / 0.3f;
+            const float windUp = k < 0.7f ? k / 0.7f : 1 - strike;
+            lean = facing * (r * (0.25f * strike - 0.1f * windUp));
+            blade = glm::normalize(glm::mix(up - facing * 0.5f * windUp, facing + up * 0.1f, strike));
             break;
+        }
         case AnimatorPose::Win:
-            lift = std::fabs(std::sin(t * 7 + phase)) * 0.25f * height;
+            lift = std::fabs(std::sin(t * 6 + phase)) * 0.14f * height;
+            blade = up;
             break;
         case AnimatorPose::Dead:
             break;
     }
     const float h = height * crouch;
-    const float headRadius = r * 0.72f;
-    const Vector2 base = unit.foot - up * lift;
-    const Vector2 hip = base + up * r;
-    const Vector2 shoulder = base + up * (h - 2 * headRadius - r * 0.15f) + lean;
-    const Vector2 headCentre = base + up * (h - headRadius) + lean * 1.15f;
+    const float headRadius = r * 0.5f;
+    const Vector2 base = unit.foot + up * lift;
+    const Vector2 hip = base + up * (0.36f * h);
+    const Vector2 shoulder = base + up * (0.72f * h - headRadius * 0.4f) + lean;
+    const Vector2 headCentre = base + up * (h - headRadius) + lean * 1.2f;
+    const float torso = r * 0.62f;
+    const Color dark = Outline(body);
 
-    const float shadowScale = 1.0f - std::min(0.4f, lift / std::max(height, 1.0f));
-    m_Shapes.Ellipse(unit.foot, r * 1.35f * shadowScale, r * 0.55f * shadowScale,
-                     Color{0, 0, 0, 0.25f * body.a});
-    m_Shapes.Capsule(hip, shoulder, r, body);
-    const Color arm = Darker(body, 0.75f);
-    if (unit.pose == AnimatorPose::Win) {
-        const Vector2 side = Perpendicular(up) * r;
-        m_Shapes.Line(shoulder + side, shoulder + side * 1.6f + up * (r * 1.6f), r * 0.35f, arm);
-        m_Shapes.Line(shoulder - side, shoulder - side * 1.6f + up * (r * 1.6f), r * 0.35f, arm);
-    } else if (unit.pose == AnimatorPose::Fight) {
-        const float swing = std::sin(t * 14 + phase);
-        const Vector2 reach = facing * (r * (1.2f + 0.8f * swing)) + up * (r * 0.4f * swing);
-        m_Shapes.Line(shoulder, shoulder + reach, r * 0.35f, arm);
-        m_Shapes.Line(shoulder + reach, shoulder + reach * 1.8f, r * 0.18f,
-                      Color{0.85f, 0.85f, 0.9f, body.a});
+    // The shadow stays on the ground and shrinks as the body leaves it.
+    const float shadow = 1.0f - std::min(0.4f, lift / height);
+    m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
+    const Vector2 hand = shoulder + side * (0.6f * r) - up * (0.25f * r);
+    const Vector2 tip = hand + blade * (0.38f * height);
+    const float bladeWidth = std::max(1.0f, 0.17f * r);
+    const Vector2 cap = up * (0.3f * headRadius);
+    const Vector2 capSide = side * (0.55f * headRadius);
+
+    if (!detailed) {
+        // One outline around body and head, the body from the feet up, the head, its cap, the blade.
+        const Vector2 feet = base + up * (0.3f * r) + facing * (stride * 0.2f * r);
+        m_Shapes.Capsule(feet, headCentre, torso + outline, dark);
+        m_Shapes.Capsule(feet, shoulder, torso, body);
+        m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
+        m_Shapes.Ellipse(headCentre + cap, headRadius, headRadius * 0.5f, body);
+        m_Shapes.Line(hand, tip, bladeWidth,
+                      unit.weapon == UnitWeapon::Bow ? WithAlpha(kWood, body.a) : WithAlpha(kSteel, body.a));
+        return;
     }
-    m_Shapes.Ellipse(headCentre, headRadius, headRadius, head);
+
+    m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
+    // Legs, swinging along the facing as it runs.
+    const Color legs = Darker(body, 0.55f);
+    for (float s : {-1.0f, 1.0f}) {
+        const Vector2 foot = base + side * (s * 0.32f * r) + facing * (s * stride * 0.35f * r);
+        const Vector2 top = hip + side * (s * 0.28f * r);
+        m_Shapes.Capsule(top, foot, 0.24f * r + outline, dark);
+        m_Shapes.Capsule(top, foot, 0.24f * r, legs);
+    }
+
+    // The arm and weapon behind the body for a bow, in front for a sword.
+    auto weapon = [&] {
+        if (unit.weapon == UnitWeapon::Bow) {
+            // A bow held upright at the hand, its string on the body's side.
+            const Vector2 bowUp = glm::normalize(up + facing * 0.25f);
+            const Vector2 out = -Perpendicular(bowUp);
+            const float half = 0.55f * height * 0.5f;
+            Vector2 previous = hand + bowUp * half;
+            for (int i = 1; i <= 4; ++i) {
+                const float a = -1 + 2 * static_cast<float>(i) / 4;
+                const Vector2 point = hand + bowUp * (half * -a) + out * (0.35f * r * (1 - a * a));
+                m_Shapes.Line(previous, point, std::max(1.0f, 0.2f * r), WithAlpha(kWood, body.a));
+                previous = point;
+            }
+            m_Shapes.Line(hand + bowUp * half, hand - bowUp * half, std::max(0.6f, 0.06f * r),
+                          Color{0.95f, 0.95f, 0.9f, 0.8f * body.a});
+            return;
+        }
+        const float width = bladeWidth;
+        m_Shapes.Line(hand, tip, width + 2 * outline * 0.6f, Color{0.1f, 0.1f, 0.12f, body.a});
+        m_Shapes.Line(hand, tip, width, WithAlpha(kSteel, body.a));
+        const Vector2 guard = Perpendicular(blade) * (0.22f * r);
+        m_Shapes.Line(hand + blade * (0.08f * height) - guard, hand + blade * (0.08f * height) + guard, width,
+                      WithAlpha(kWood, body.a));
+    };
+    if (unit.weapon == UnitWeapon::Bow)
+        weapon();
+
+    // The torso: outline, body, and the side the light comes from.
+    m_Shapes.Capsule(hip, shoulder, torso + outline, dark);
+    m_Shapes.Capsule(hip, shoulder, torso, body);
+    m_Shapes.Capsule(hip - side * (0.28f * r) + up * (0.1f * r), shoulder - side * (0.28f * r), torso * 0.42f,
+                     WithAlpha(Mix(body, Color::White(), 0.35f), body.a));
+    m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
+                     WithAlpha(Darker(body, 0.7f), body.a));
+    // The sword arm, then the sword.
+    m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
+    m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
+    if (unit.weapon == UnitWeapon::Sword)
+        weapon();
+
+    // The head with a cap in the body's colour.
+    m_Shapes.Ellipse(headCentre, headRadius + outline, headRadius + outline, dark);
+    m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
+    m_Shapes.Capsule(headCentre + cap - capSide, headCentre + cap + capSide, headRadius * 0.45f, body);
+    m_Shapes.Ellipse(headCentre - side * (0.35f * headRadius) - up * (0.15f * headRadius), headRadius * 0.25f,
+                     headRadius * 0.25f, WithAlpha(Mix(skin, Color::White(), 0.5f), skin.a));
 }
 
 void SceneRenderer::DrawBars(const DrawList& list) {
@@ -252,15 +425,22 @@ void SceneRenderer::DrawEffect(const EffectDraw& effect) {
         if (k < 0.45f)
             m_Shapes.Ellipse(effect.center, size * 0.35f * (1 - k / 0.45f), size * 0.35f * (1 - k / 0.45f),
                              WithAlpha(Mix(effect.color, Color::White(), 0.6f), 0.7f * fade));
-        for (int i = 0; i < sparks; ++i) {
-            const float angle = random(static_cast<std::uint32_t>(i)) * 2 * kPi;
-            const float reach =
-                size * (0.3f + 0.7f * k) * (0.6f + 0.5f * random(static_cast<std::uint32_t>(i) + 50));
-            const Vector2 direction{std::cos(angle), std::sin(angle)};
-            const Vector2 tip = effect.center + direction * reach;
-            m_Shapes.Line(tip - direction * (size * 0.22f * fade), tip,
-                          size * (big ? 0.1f : 0.07f) * fade + 1,
-                          WithAlpha(effect.color, fade * effect.color.a));
+        // Each spark has a dark edge under it, so that it reads over a crowd of either colour.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < sparks; ++i) {
+                const float angle = random(static_cast<std::uint32_t>(i)) * 2 * kPi;
+                const float reach =
+                    size * (0.3f + 0.7f * k) * (0.6f + 0.5f * random(static_cast<std::uint32_t>(i) + 50));
+                const Vector2 direction{std::cos(angle), std::sin(angle)};
+                const Vector2 tip = effect.center + direction * reach;
+                const float width = size * (big ? 0.1f : 0.07f) * fade + 1;
+                if (pass == 0)
+                    m_Shapes.Line(tip - direction * (size * 0.22f * fade + 1), tip + direction, width + 2,
+                                  Color{0.1f, 0.05f, 0, 0.55f * fade * effect.color.a});
+                else
+                    m_Shapes.Line(tip - direction * (size * 0.22f * fade), tip, width,
+                                  WithAlpha(Mix(effect.color, Color::White(), 0.3f), fade * effect.color.a));
+            }
         }
         return;
     }
@@ -347,13 +527,12 @@ void SceneRenderer::DrawButton(const WidgetDraw& widget) {
 void SceneRenderer::DrawText(const WidgetDraw& widget) {
     if (widget.text.empty() || widget.fontPixels < 1)
         return;
-    Flush();
     Rect rect = widget.rect;
     rect.y += widget.pressOffset;
     Color color = widget.color;
     if (widget.disabled)
         color = WithAlpha(Mix(color, Color{0.85f, 0.85f, 0.85f, 1}, 0.6f), color.a * 0.85f);
-    m_Texts.Draw(m_Canvas, widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
+    DrawTextAt(widget.text, widget.fontPixels, widget.bold, color, rect, widget.alignment);
 }
 
 // ---- the simulated ads -------------------------------------------------------------------------------
@@ -366,12 +545,11 @@ void SceneRenderer::DrawBanners(const DrawList& list) {
                            Color{0.6f, 0.6f, 0.65f, 1});
         const Rect mark{r.x + r.height * 0.15f, r.y + r.height * 0.25f, r.height * 0.7f, r.height * 0.5f};
         m_Shapes.RoundedRect(mark, mark.height * 0.2f, Color{0.98f, 0.75f, 0.1f, 1});
-        Flush();
-        m_Texts.Draw(m_Canvas, "AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark,
-                     TextAlignment::Center, false);
-        m_Texts.Draw(m_Canvas, banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f,
-                     true, Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
-                     TextAlignment::Center, false);
+        DrawTextAt("AD", mark.height * 0.6f, true, Color{0.2f, 0.15f, 0, 1}, mark, TextAlignment::Center,
+                   false);
+        DrawTextAt(banner.expanded ? "Test banner - opened" : "Test banner", r.height * 0.38f, true,
+                   Color{0.2f, 0.2f, 0.25f, 1}, {mark.XMax(), r.y, r.XMax() - mark.XMax(), r.height},
+                   TextAlignment::Center, false);
     }
 }
 
@@ -401,24 +579,23 @@ void SceneRenderer::DrawAdOverlay(const DrawList& list) {
         m_Shapes.Line(centre + Vector2{-arm, -arm}, centre + Vector2{arm, arm}, radius * 0.18f, cross);
         m_Shapes.Line(centre + Vector2{-arm, arm}, centre + Vector2{arm, -arm}, radius * 0.18f, cross);
     }
-    Flush();
     const float line = h * 0.035f;
-    m_Texts.Draw(m_Canvas, ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
-                 {panel.x, panel.y, panel.width, panel.height * 0.6f}, TextAlignment::Center);
+    DrawTextAt(ad.rewarded ? "Rewarded ad" : "Interstitial ad", line * 1.3f, true, Color::White(),
+               {panel.x, panel.y, panel.width, panel.height * 0.6f}, TextAlignment::Center);
     const int remaining = static_cast<int>(std::ceil(ad.remainingSeconds));
     std::string status;
     if (ad.playedToEnd)
         status = ad.rewarded ? "Reward earned" : "Ad finished";
     else
         status = (ad.rewarded ? "Reward in " : "Ends in ") + std::to_string(remaining) + " s";
-    m_Texts.Draw(m_Canvas, status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
-                 {panel.x, panel.y + panel.height * 0.5f, panel.width, panel.height * 0.4f},
-                 TextAlignment::Center);
+    DrawTextAt(status, line, true, Color{0.98f, 0.8f, 0.3f, 1},
+               {panel.x, panel.y + panel.height * 0.5f, panel.width, panel.height * 0.4f},
+               TextAlignment::Center);
     if (!ad.canClose) {
         // Until the ad may be closed its button's place counts down.
         const int seconds = std::max(1, static_cast<int>(std::ceil(ad.closeInSeconds)));
-        m_Texts.Draw(m_Canvas, std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
-                     TextAlignment::Center);
+        DrawTextAt(std::to_string(seconds), radius * 0.8f, true, Color{1, 1, 1, 0.7f}, close,
+                   TextAlignment::Center);
     }
 }
 

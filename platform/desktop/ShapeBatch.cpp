@@ -123,6 +123,67 @@ void PixelCanvas::FillEllipse(Vector2 centre, float rx, float ry, const Color& c
     }
 }
 
+// A capsule is convex, so each row crosses it in one span: the union of the rows' spans of the two end
+// circles and of the band between them.
+void PixelCanvas::FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color) {
+    if (radius <= 0 || color.a <= 0 || m_Width == 0 || m_Height == 0)
+        return;
+    const Vector2 axis = b - a;
+    const float length = glm::length(axis);
+    const Vector2 normal = length > 0 ? Vector2{-axis.y, axis.x} * (radius / length) : Vector2{0, 0};
+    const Vector2 band[4] = {a + normal, b + normal, b - normal, a - normal};
+    // The band's edges, each with its rows and its x at row 0 moving by `slope` per row.
+    struct Edge {
+        float top, bottom, x, slope;
+    };
+    Edge edges[4];
+    int edgeCount = 0;
+    for (int i = 0; i < 4; ++i) {
+        Vector2 p = band[i];
+        Vector2 q = band[(i + 1) % 4];
+        if (p.y == q.y)
+            continue;
+        if (p.y > q.y)
+            std::swap(p, q);
+        const float slope = (q.x - p.x) / (q.y - p.y);
+        edges[edgeCount++] = Edge{p.y, q.y, p.x - p.y * slope, slope};
+    }
+    const float top = std::min(a.y, b.y) - radius;
+    const float bottom = std::max(a.y, b.y) + radius;
+    const int y0 = std::max(0, static_cast<int>(std::ceil(top - 0.5f)));
+    const int y1 = std::min(m_Height - 1, static_cast<int>(std::ceil(bottom - 0.5f)) - 1);
+    const std::uint32_t alpha = Byte(color.a);
+    const std::uint32_t r = Byte(color.r);
+    const std::uint32_t g = Byte(color.g);
+    const std::uint32_t bl = Byte(color.b);
+    const float radius2 = radius * radius;
+    for (int y = y0; y <= y1; ++y) {
+        const float centre = static_cast<float>(y) + 0.5f;
+        float left = 1e30f;
+        float right = -1e30f;
+        for (const Vector2& c : {a, b}) {
+            const float dy = centre - c.y;
+            if (dy * dy < radius2) {
+                const float half = std::sqrt(radius2 - dy * dy);
+                left = std::min(left, c.x - half);
+                right = std::max(right, c.x + half);
+            }
+        }
+        for (int i = 0; i < edgeCount; ++i) {
+            const Edge& e = edges[i];
+            if (centre < e.top || centre >= e.bottom)
+                continue;
+            const float x = e.x + centre * e.slope;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const int x0 = std::max(0, static_cast<int>(std::ceil(left - 0.5f)));
+        const int x1 = std::min(m_Width, static_cast<int>(std::ceil(right - 0.5f)));
+        if (x1 > x0)
+            FillSpan(m_Pixels.data() + static_cast<std::size_t>(y) * m_Width, x0, x1, r, g, bl, alpha);
+    }
+}
+
 void PixelCanvas::BlendMask(int x, int y, int width, int height, const std::uint8_t* mask,
                             const Color& color) {
     const std::uint32_t alpha = Byte(color.a);
@@ -212,27 +273,27 @@ void ShapeBatch::Ellipse(Vector2 centre, float rx, float ry, const Color& color)
 }
 
 void ShapeBatch::Capsule(Vector2 a, Vector2 b, float radius, const Color& color) {
-    if (radius <= 0)
+    if (radius <= 0 || color.a <= 0)
         return;
-    Vector2 axis = b - a;
-    const float length = glm::length(axis);
-    if (length < 0.5f) {
+    if (glm::length(b - a) < 0.5f) {
         Ellipse(a, radius, radius, color);
         return;
     }
-    axis /= length;
+    m_Shapes.push_back({0, 0, color, a, {0, 0}, b, radius});
+}
+
+void ShapeBatch::CapsulePoints(Vector2 a, Vector2 b, float radius, std::vector<Vector2>& out) const {
+    const Vector2 axis = glm::normalize(b - a);
     const int half = std::max(3, Segments(radius) / 2);
     const float base = std::atan2(axis.y, axis.x) - kPi * 0.5f;
-    Begin();
     for (int end = 0; end < 2; ++end) {
         const Vector2 centre = end == 0 ? b : a;
         const float start = base + (end == 0 ? 0.0f : kPi);
         for (int i = 0; i <= half; ++i) {
             const float angle = start + kPi * static_cast<float>(i) / static_cast<float>(half);
-            m_Points.push_back(centre + Vector2{std::cos(angle), std::sin(angle)} * radius);
+            out.push_back(centre + Vector2{std::cos(angle), std::sin(angle)} * radius);
         }
     }
-    End(color);
 }
 
 void ShapeBatch::RoundedRect(const Rect& rect, float radius, const Color& color) {
@@ -270,10 +331,47 @@ void ShapeBatch::Line(Vector2 a, Vector2 b, float width, const Color& color) {
 
 void ShapeBatch::Raster(PixelCanvas& canvas) {
     for (const Shape& shape : m_Shapes) {
-        if (shape.count == 0)
+        if (shape.radius > 0)
+            canvas.FillCapsule(shape.centre, shape.end, shape.radius, shape.color);
+        else if (shape.count == 0)
             canvas.FillEllipse(shape.centre, shape.radii.x, shape.radii.y, shape.color);
         else
             canvas.FillConvex(m_Points.data() + shape.first, shape.count, shape.color);
+    }
+    Clear();
+}
+
+void ShapeBatch::Triangulate(std::vector<ShapeVertex>& vertices, std::vector<int>& indices) {
+    std::vector<Vector2> capsule;
+    for (const Shape& shape : m_Shapes) {
+        const int first = static_cast<int>(vertices.size());
+        if (shape.radius > 0) {
+            capsule.clear();
+            CapsulePoints(shape.centre, shape.end, shape.radius, capsule);
+            for (const Vector2& point : capsule)
+                vertices.push_back({point, shape.color});
+            for (int i = 1; i + 1 < static_cast<int>(capsule.size()); ++i)
+                indices.insert(indices.end(), {first, first + i, first + i + 1});
+            continue;
+        }
+        if (shape.count == 0) {
+            // An ellipse as a fan around its centre.
+            const int sides = Segments(std::max(shape.radii.x, shape.radii.y));
+            vertices.push_back({shape.centre, shape.color});
+            for (int i = 0; i < sides; ++i) {
+                const float angle = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+                vertices.push_back(
+                    {shape.centre + Vector2{std::cos(angle) * shape.radii.x, std::sin(angle) * shape.radii.y},
+                     shape.color});
+                indices.insert(indices.end(), {first, first + 1 + i, first + 1 + (i + 1) % sides});
+            }
+            continue;
+        }
+        // Every shape is convex: a fan from its first point.
+        for (std::uint32_t i = 0; i < shape.count; ++i)
+            vertices.push_back({m_Points[shape.first + i], shape.color});
+        for (int i = 1; i + 1 < static_cast<int>(shape.count); ++i)
+            indices.insert(indices.end(), {first, first + i, first + i + 1});
     }
     Clear();
 }

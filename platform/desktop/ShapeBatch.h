@@ -24,6 +24,9 @@ public:
     /// ellipse of radii `rx`, `ry` around `centre`; nothing when a radius is not positive. The parts
     /// outside the canvas are cut off.
     void FillEllipse(Vector2 centre, float rx, float ry, const Color& color);
+    /// Fills with `color`, blended by its alpha, the pixels whose centre lies within `radius` of the
+    /// segment from `a` to `b`; the parts outside the canvas are cut off.
+    void FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color);
     /// Blends `color` through a coverage mask (`width` x `height` bytes, rows from the top) placed with
     /// its top-left corner at (x, y); the parts outside the canvas are cut off.
     void BlendMask(int x, int y, int width, int height, const std::uint8_t* mask, const Color& color);
@@ -37,6 +40,12 @@ private:
     int m_Width = 0;
     int m_Height = 0;
     std::vector<std::uint32_t> m_Pixels;
+};
+
+/// A corner of a triangle for a GPU renderer.
+struct ShapeVertex {
+    Vector2 position;
+    Color color;
 };
 
 class ShapeBatch {
@@ -58,16 +67,23 @@ public:
 
     /// Fills every shape into `canvas` in order, then clears.
     void Raster(PixelCanvas& canvas);
+    /// Appends every shape, in order, as triangles (three indices each into `vertices`), then clears.
+    void Triangulate(std::vector<ShapeVertex>& vertices, std::vector<int>& indices);
 
 private:
-    /// A polygon of `count` points from `first`, or (count 0) an ellipse.
+    /// A polygon of `count` points from `first`; with count 0 an ellipse (`centre`, `radii`) or, with a
+    /// `radius`, a capsule from `centre` to `end`.
     struct Shape {
         std::uint32_t first;
         std::uint32_t count;
         Color color;
         Vector2 centre;
         Vector2 radii;
+        Vector2 end{0, 0};
+        float radius = 0;
     };
+    /// Appends the outline of a capsule as a polygon (for triangles).
+    void CapsulePoints(Vector2 a, Vector2 b, float radius, std::vector<Vector2>& out) const;
     static int Segments(float radius);
     void Begin();
     void End(const Color& color);

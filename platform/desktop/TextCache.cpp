@@ -102,6 +102,25 @@ Vector2 TextCache::Measure(std::string_view text, float pixels, bool bold) {
             static_cast<float>(entry->fill.height + 2 * entry->outlinePixels)};
 }
 
+void TextCache::TextureDeleter::operator()(SDL_Texture* texture) const {
+    SDL_DestroyTexture(texture);
+}
+
+TextCache::Placement TextCache::Place(const Entry& entry, const Rect& box, TextAlignment alignment) {
+    const Mask& fill = entry.fill;
+    float x = box.x + (box.width - static_cast<float>(fill.width)) * 0.5f;
+    if (alignment == TextAlignment::Left)
+        x = box.x + static_cast<float>(entry.outlinePixels);
+    else if (alignment == TextAlignment::Right)
+        x = box.XMax() - static_cast<float>(fill.width + entry.outlinePixels);
+    return {static_cast<int>(std::lround(x)),
+            static_cast<int>(std::lround(box.y + (box.height - static_cast<float>(fill.height)) * 0.5f))};
+}
+
+namespace {
+const Color kOutlineColor{0.08f, 0.08f, 0.12f, 0.85f};
+}  // namespace
+
 void TextCache::Draw(PixelCanvas& canvas, std::string_view text, float pixels, bool bold, const Color& color,
                      const Rect& box, TextAlignment alignment, bool outline) {
     if (color.a <= 0)
@@ -109,20 +128,54 @@ void TextCache::Draw(PixelCanvas& canvas, std::string_view text, float pixels, b
     Entry* entry = Find(text, static_cast<int>(std::lround(pixels)), bold);
     if (!entry)
         return;
-    const Mask& fill = entry->fill;
-    float x = box.x + (box.width - static_cast<float>(fill.width)) * 0.5f;
-    if (alignment == TextAlignment::Left)
-        x = box.x + static_cast<float>(entry->outlinePixels);
-    else if (alignment == TextAlignment::Right)
-        x = box.XMax() - static_cast<float>(fill.width + entry->outlinePixels);
-    const int left = static_cast<int>(std::lround(x));
-    const int top =
-        static_cast<int>(std::lround(box.y + (box.height - static_cast<float>(fill.height)) * 0.5f));
+    const Placement at = Place(*entry, box, alignment);
     if (outline && !entry->outline.coverage.empty())
-        canvas.BlendMask(left - entry->outlinePixels, top - entry->outlinePixels, entry->outline.width,
+        canvas.BlendMask(at.left - entry->outlinePixels, at.top - entry->outlinePixels, entry->outline.width,
                          entry->outline.height, entry->outline.coverage.data(),
-                         Color{0.08f, 0.08f, 0.12f, color.a * 0.85f});
-    canvas.BlendMask(left, top, fill.width, fill.height, fill.coverage.data(), color);
+                         Color{kOutlineColor.r, kOutlineColor.g, kOutlineColor.b, color.a * kOutlineColor.a});
+    canvas.BlendMask(at.left, at.top, entry->fill.width, entry->fill.height, entry->fill.coverage.data(),
+                     color);
+}
+
+// A mask as a white texture whose alpha is the coverage; the draw tints it.
+SDL_Texture* TextCache::TextureOf(SDL_Renderer* renderer, Mask& mask) {
+    if (mask.texture || mask.width <= 0 || mask.height <= 0)
+        return mask.texture.get();
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                             mask.width, mask.height);
+    if (!texture)
+        return nullptr;
+    std::vector<std::uint32_t> pixels(mask.coverage.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint32_t>(mask.coverage[i]) << 24 | 0x00FFFFFFu;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), mask.width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    mask.texture.reset(texture);
+    return texture;
+}
+
+void TextCache::Draw(SDL_Renderer* renderer, std::string_view text, float pixels, bool bold,
+                     const Color& color, const Rect& box, TextAlignment alignment, bool outline) {
+    if (color.a <= 0)
+        return;
+    Entry* entry = Find(text, static_cast<int>(std::lround(pixels)), bold);
+    if (!entry)
+        return;
+    const Placement at = Place(*entry, box, alignment);
+    auto blit = [&](Mask& mask, int x, int y, const Color& tint) {
+        SDL_Texture* texture = TextureOf(renderer, mask);
+        if (!texture)
+            return;
+        auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        SDL_SetTextureColorMod(texture, byte(tint.r), byte(tint.g), byte(tint.b));
+        SDL_SetTextureAlphaMod(texture, byte(tint.a));
+        const SDL_Rect target{x, y, mask.width, mask.height};
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+    };
+    if (outline && !entry->outline.coverage.empty())
+        blit(entry->outline, at.left - entry->outlinePixels, at.top - entry->outlinePixels,
+             Color{kOutlineColor.r, kOutlineColor.g, kOutlineColor.b, color.a * kOutlineColor.a});
+    blit(entry->fill, at.left, at.top, color);
 }
 
 void TextCache::EndFrame() {

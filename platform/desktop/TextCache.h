@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -16,6 +17,8 @@
 #include "platform/world/Widget.h"
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace Engine {
 
@@ -38,15 +41,22 @@ public:
     /// without `outline` the dark outline is left out (text on a light ground).
     void Draw(PixelCanvas& canvas, std::string_view text, float pixels, bool bold, const Color& color,
               const Rect& box, TextAlignment alignment, bool outline = true);
+    /// The same, drawn with `renderer` (its textures are kept with the text, made for that renderer).
+    void Draw(SDL_Renderer* renderer, std::string_view text, float pixels, bool bold, const Color& color,
+              const Rect& box, TextAlignment alignment, bool outline = true);
     /// Releases the texts that were not drawn in the last few seconds of frames.
     void EndFrame();
     std::size_t CachedCount() const { return m_Entries.size(); }
 
 private:
+    struct TextureDeleter {
+        void operator()(SDL_Texture* texture) const;
+    };
     struct Mask {
         int width = 0;
         int height = 0;
         std::vector<std::uint8_t> coverage;
+        std::unique_ptr<SDL_Texture, TextureDeleter> texture;  // made at its first GPU draw
     };
     struct Entry {
         Mask fill;
@@ -54,6 +64,13 @@ private:
         int outlinePixels = 0;
         std::uint64_t lastUsed = 0;
     };
+    /// Where a text's fill goes in `box` (its outline goes outlinePixels further up and left).
+    struct Placement {
+        int left = 0;
+        int top = 0;
+    };
+    static Placement Place(const Entry& entry, const Rect& box, TextAlignment alignment);
+    static SDL_Texture* TextureOf(SDL_Renderer* renderer, Mask& mask);
     using Key = std::tuple<std::string, int, bool>;
     TTF_Font* Font(int pixels, bool bold, int outline);
     Entry* Find(std::string_view text, int pixels, bool bold);

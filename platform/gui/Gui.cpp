@@ -198,7 +198,11 @@ Vector2 Gui::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
     inner.isWindow = false;
     inner.origin =
         Vector2{call.screenRect.x - viewRect.x - scroll.x, call.screenRect.y - viewRect.y - scroll.y};
-    inner.clip = Intersect(outer.clip, call.screenRect);
+    // Content taller than the view shares its width with the vertical bar, which it never runs under.
+    Rect contentArea = call.screenRect;
+    if (viewRect.height > position.height)
+        contentArea.width = std::max(0.0f, contentArea.width - ScrollbarThickness(call.style));
+    inner.clip = Intersect(outer.clip, contentArea);
     s.groups.push_back(inner);
     s.openScrollViews.push_back(std::move(call));
     return scroll;

@@ -65,6 +65,11 @@ struct GuiStyle {
     bool operator==(const GuiStyle&) const = default;
 };
 
+/// How thick a scroll bar drawn in `style` is.
+inline float ScrollbarThickness(const GuiStyle& style) {
+    return style.fixedWidth > 0 ? style.fixedWidth : 12.0f;
+}
+
 /// The default style of every control kind.
 struct GuiSkin {
     GuiStyle box{"box", {}, 0, TextAnchor::UpperCenter};

@@ -108,6 +108,9 @@ TEST_F(PanelFixture, DeviceOpensAfterEightCornerTapsAndTheCodeThenAfterThree) {
     const Engine::GuiCall* field = gui.Find(GuiCallKind::TextField, "");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->rect, (Rect{270, 50, 540, 300}));
+    const Engine::GuiCall* caption = gui.Find(GuiCallKind::Label, "Enter the access code");
+    ASSERT_NE(caption, nullptr) << "the prompt says what it asks for";
+    EXPECT_LE(caption->rect.YMax(), field->rect.y);
     ASSERT_TRUE(gui.TypeText({300, 100}, "qxt740958"));
     host.Frame();
     EXPECT_EQ(panel->showCheatCodeState(), ShowCheatCodeState::ShowCheatCode);

@@ -113,6 +113,27 @@ TEST_F(FeedbackTest, TheHealthBarNarrowsToTheRightAndKeepsItsWorldRotation) {
     EXPECT_FLOAT_EQ(object.GetTransform().LocalScale().x, -1);
 }
 
+TEST_F(FeedbackTest, AHealthBarOnATurnedUnitNarrowsTowardsItsOwnRightAndStaysOverTheUnit) {
+    // Bars are made upright (as every unit is) and their units turned afterwards: an enemy faces the
+    // other way, so its local +x is the world's -x.
+    Engine::GameObject& unit = Engine::CreateObject("Unit");
+    unit.GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    Engine::GameObject& object = Engine::CreateObject("Bar", &unit.GetTransform());
+    object.GetTransform().SetLocalPosition({0, 2, 0});
+    auto& bar = object.AddComponent<ArmyBattle::HeathBar>();
+    unit.GetTransform().SetEulerAngles({0, 180, 0});
+    host->Frame();
+    bar.SetPercentage(0.25f);
+    // The bar's 3 units span 1.5 world units; a quarter of it is left, its right end where it was.
+    const Engine::Vector3 centre = object.GetTransform().Position();
+    const float half = 0.25f * 1.5f * 0.5f;
+    EXPECT_NEAR(centre.x + half, 0.75f, 1e-4f);
+    EXPECT_NEAR(centre.y, 1, 1e-4f);
+    EXPECT_NEAR(centre.z, 0, 1e-4f);
+    host->Frame();
+    EXPECT_NEAR(object.GetTransform().Position().x + half, 0.75f, 1e-4f);
+}
+
 TEST_F(FeedbackTest, ASecondRiseRestartsFromTheStartAndOnlyItCompletes) {
     Engine::GameObject& object = Engine::CreateObject("Popup", &canvas->GetTransform());
     object.GetTransform().SetLocalPosition({10, -300, 0});
@@ -136,6 +157,28 @@ TEST_F(FeedbackTest, ASecondRiseRestartsFromTheStartAndOnlyItCompletes) {
     EXPECT_NEAR(object.GetTransform().LocalPosition().y, -100, 1e-3);  // 200 units up, on screen too
     popup.ResetPosition();
     EXPECT_TRUE(Engine::Approximately(object.GetTransform().LocalPosition(), {10, -300, 0}));
+}
+
+TEST_F(FeedbackTest, APopupFadesOverTheSecondHalfOfItsRiseAndIsWholeAgainAtTheNext) {
+    Engine::GameObject& object = Engine::CreateObject("Popup", &canvas->GetTransform());
+    object.GetTransform().SetLocalPosition({0, -300, 0});
+    auto& popup = object.AddComponent<ArmyBattle::EffectCoin>();
+    auto& coin = object.AddComponent<Engine::Image>();
+    coin.color = {1, 0.8f, 0.1f, 0.9f};
+    popup.coinImage = &coin;
+    popup.labelText = &Engine::CreateObject("Label", &object.GetTransform()).AddComponent<Engine::Text>();
+    popup.labelText->color = {1, 1, 1, 1};
+    popup.ShowEffect();
+    EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
+    EXPECT_FLOAT_EQ(coin.color.a, 0.9f);
+    // Risen three quarters of the way: half faded or more.
+    ASSERT_TRUE(host->RunUntil([&] { return object.GetTransform().LocalPosition().y > -150; }, 60));
+    host->RunFrames(1);
+    EXPECT_LT(popup.labelText->color.a, 0.55f);
+    EXPECT_LT(coin.color.a, 0.5f);
+    popup.ShowEffect();
+    EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
+    EXPECT_FLOAT_EQ(coin.color.a, 0.9f);
 }
 
 TEST_F(FeedbackTest, EachKillPopsItsOwnCoinAboveTheBodyThatGoesASecondLater) {

@@ -11,8 +11,7 @@ namespace {
 
 const std::string kGood = R"({"ValueConfig": {"StartGold": 1, "KillGold": 2, "StartNumberAlly": 3,
         "StartNumberEnemy": 4, "EnemyEachLevel": 5},
-      "Camera": {"restingPosition": [0, 1, 2], "rotation": [55, 0, 0], "restingSize": 7,
-        "mainCamOffset": [0, 1.5, 2], "minZoom": 4, "maxZoom": 10},
+      "Camera": {"rotation": [55, 0, 0], "mainCamOffset": [0, 1.5, 2], "minZoom": 4, "maxZoom": 10},
       "StrengthBar": {"leftMarkerX": -230, "barWidth": 864, "barSpeed": 15}})";
 
 TEST(GameTuningTest, ReadsEveryMember) {
@@ -22,9 +21,7 @@ TEST(GameTuningTest, ReadsEveryMember) {
     EXPECT_EQ(tuning.values.StartNumberAlly, 3);
     EXPECT_EQ(tuning.values.StartNumberEnemy, 4);
     EXPECT_EQ(tuning.values.EnemyEachLevel, 5);
-    EXPECT_EQ(tuning.camera.restingPosition, Engine::Vector3(0, 1, 2));
     EXPECT_EQ(tuning.camera.rotation, Engine::Vector3(55, 0, 0));
-    EXPECT_EQ(tuning.camera.restingSize, 7);
     EXPECT_EQ(tuning.camera.mainCamOffset, Engine::Vector3(0, 1.5f, 2));
     EXPECT_EQ(tuning.camera.minZoom, 4);
     EXPECT_EQ(tuning.camera.maxZoom, 10);
@@ -44,8 +41,7 @@ TEST(GameTuningTest, ABadAssetIsRefusedNamingTheFileAndTheMember) {
                   R"(t.json: member "ValueConfig.KillGold" is null)"},
              Case{R"("KillGold": 2)", R"("KillGold": 2.5)", R"(member "ValueConfig.KillGold" is invalid)"},
              Case{R"("KillGold": 2)", R"("KillGold": "2")", R"(member "ValueConfig.KillGold" is invalid)"},
-             Case{"[0, 1, 2], \"rotation\"", "[0, 1], \"rotation\"",
-                  R"(member "Camera.restingPosition" is invalid)"},
+             Case{"[0, 1.5, 2]", "[0, 1.5]", R"(member "Camera.mainCamOffset" is invalid)"},
              Case{R"([55, 0, 0])", R"([55, 0, "0"])", R"(member "Camera.rotation" is invalid)"},
              Case{R"("Camera": {)", R"("Camera": [], "x": {)", R"(member "Camera" is not an object)"},
              Case{R"({"ValueConfig")", "{{", "t.json: not valid JSON"},

@@ -2,6 +2,8 @@
 // blank and shows both armies' colours.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <stb_image.h>
 
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopHost.h"
+#include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/TextCache.h"
 #include "platform/gui/Gui.h"
 #include "tests/platform/desktop/TestScene.h"
 
@@ -94,6 +98,51 @@ TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
     EXPECT_FALSE(host.Frame(1.0 / 60));
 }
 
+// The same frame drawn as scanlines and as SDL triangles (the accelerated renderer's path, here on the
+// software renderer, which draws SDL_RenderGeometry too) comes out the same but for edge pixels.
+TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    host.LoadScene([] { DesktopTest::BuildTestScene(); });
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(host.Frame(1.0 / 60));
+    const Engine::DrawList list = host.LastDrawList();
+    ASSERT_GT(list.units.size(), 0u);
+    ASSERT_GT(list.CountWidgets(Engine::WidgetKind::Text), 0);
+
+    SDL_Window* window = SDL_CreateWindow("paths", 0, 0, list.width, list.height, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    std::vector<std::vector<std::uint8_t>> pictures;
+    {
+        Engine::TextCache texts(ARMYBATTLE_DEJAVU_DIR);
+        for (Engine::ShapePath path : {Engine::ShapePath::Scanlines, Engine::ShapePath::Geometry}) {
+            Engine::SceneRenderer scene(renderer, texts, path);
+            EXPECT_EQ(scene.UsesGeometry(), path == Engine::ShapePath::Geometry);
+            scene.Draw(list);
+            std::vector<std::uint8_t>& pixels =
+                pictures.emplace_back(std::size_t(list.width) * list.height * 4);
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(),
+                                           list.width * 4),
+                      0);
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+
+    // Pixels that differ clearly: shape edges, which the two paths round differently.
+    int differing = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(pictures[0][i + c] - pictures[1][i + c]));
+        differing += worst > 40;
+    }
+    EXPECT_LT(differing, list.width * list.height / 64) << differing << " pixels differ";
+    host.Quit();
+}
+
 }  // namespace
 
 namespace {
@@ -154,6 +203,52 @@ TEST(DesktopHostTest, DebugGuiDrawsAtTheCallersRectanglesAndTakesClicks) {
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(host.Frame(1.0 / 60));
     EXPECT_EQ(probe->presses, 1);
+}
+
+// A button pushed past the screen's right edge, as the cheat panel's widest entries are on a narrow
+// window, with a caption too long for the part of it that shows.
+class EdgeButtonProbe final : public Engine::Component {
+public:
+    static constexpr float kWidth = 300;
+    static constexpr float kY = 400;
+    static constexpr float kHeight = 60;
+    float x = 0;
+
+protected:
+    void OnGUI() override {
+        Engine::GuiStyle style = Engine::Gui::Skin().button;
+        style.fontSize = 20;
+        Engine::Gui::Button(Engine::Rect{x, kY, kWidth, kHeight}, "Unit Damage Multiplier", &style);
+    }
+};
+
+TEST(DesktopHostTest, AButtonsCaptionFitsThePartOfItThatShows) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    EdgeButtonProbe* probe = nullptr;
+    host.LoadScene([&] { probe = &Engine::CreateObject("Probe").AddComponent<EdgeButtonProbe>(); });
+    const int width = static_cast<int>(host.ScreenSize().x);
+    probe->x = static_cast<float>(width) - 160;  // 160 of its 300 pixels show
+    ASSERT_TRUE(host.Frame(1.0 / 60));
+    const std::filesystem::path path = OutputDir() / "desktop_host_caption_test.png";
+    ASSERT_TRUE(host.SaveScreenshot(path));
+    const Picture picture = Load(path);
+    ASSERT_TRUE(picture.pixels);
+    // The caption's light pixels, across the button's rows.
+    int left = width, right = -1;
+    for (int y = static_cast<int>(EdgeButtonProbe::kY);
+         y < static_cast<int>(EdgeButtonProbe::kY + EdgeButtonProbe::kHeight); ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = picture.pixels.get() + 4 * (y * picture.width + x);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0) << "the caption is drawn";
+    EXPECT_GE(left, static_cast<int>(probe->x));
+    EXPECT_LT(right, width - 2) << "the caption ends inside the screen, not cut by its edge";
+    EXPECT_GT(right - left, 100) << "and is still readable";
 }
 
 }  // namespace

@@ -51,12 +51,23 @@ TEST_F(GuiFixture, ScrollViewContentIsPlacedThroughItsScrollAndClipped) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->rect, (Rect{10, 200, 100, 40}));
     EXPECT_EQ(button->screenRect, (Rect{10, 150, 100, 40}));
-    EXPECT_EQ(button->clipRect, (Rect{0, 100, 400, 300}));
+    // The content is taller than the view: the vertical bar's strip (the skin's 15 pixels) is not its.
+    EXPECT_EQ(button->clipRect, (Rect{0, 100, 385, 300}));
 
     // Scrolling past the end is held at the end of the content.
     EXPECT_TRUE(gui.ScrollAt({50, 200}, {0, 5000}));
     host.Frame();
     EXPECT_EQ(scroll, (Vector2{0, 700}));
+
+    // Content that fits has no bar and keeps the whole width.
+    drawer->draw = [&] {
+        Gui::BeginScrollView(Rect{0, 100, 400, 300}, {0, 0}, Rect{0, 100, 400, 200});
+        Gui::Button(Rect{10, 200, 100, 40}, "Short");
+        Gui::EndScrollView();
+    };
+    host.Frame();
+    ASSERT_NE(gui.Find(GuiCallKind::Button, "Short"), nullptr);
+    EXPECT_EQ(gui.Find(GuiCallKind::Button, "Short")->clipRect, (Rect{0, 100, 400, 300}));
 }
 
 TEST_F(GuiFixture, PressLandsInTheNextFrameOnlyOnTheControlAimedAt) {
