@@ -32,7 +32,6 @@ public:
     /// The start of every rise, fixed by the first one; (0, 0, 0) until then.
     Engine::Vector3 OriginalPosition() const { return m_OriginalPosition; }
 
-protected:
     void Update() override;
 
 private:

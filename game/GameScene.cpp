@@ -24,6 +24,7 @@
 #include "persistence/DataController.h"
 #include "platform/core/Camera.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/gui/LogViewer.h"
@@ -35,7 +36,6 @@
 #include "platform/world/NavMeshSurface.h"
 #include "platform/world/ParticleEffect.h"
 #include "platform/world/Renderer.h"
-#include "platform/world/VectorMath.h"
 #include "platform/world/Widget.h"
 #include "services/ServicesController.h"
 

@@ -214,7 +214,6 @@ public:
     static constexpr float kHeight = 60;
     float x = 0;
 
-protected:
     void OnGUI() override {
         Engine::GuiStyle style = Engine::Gui::Skin().button;
         style.fontSize = 20;
