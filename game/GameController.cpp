@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "frame/EventList.h"
 #include "frame/Pool.h"
@@ -14,6 +16,8 @@
 #include "game/EffectController.h"
 #include "game/StrengthBar.h"
 #include "game/ValueConfig.h"
+#include "persistence/DataController.h"
+#include "persistence/IDataService.h"
 #include "persistence/PlayerSecret.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -76,6 +80,7 @@ void GameController::Awake() {
     playerSecret = Qarn::Pool::Get<Qarn::PlayerSecret>();
     servicesController = GetWorld().FindObjectOfType<Qarn::ServicesController>(true);
     effectController = GetWorld().FindObjectOfType<EffectController>(true);
+    dataController = GetWorld().FindObjectOfType<Qarn::DataController>(true);
 
     if (playerSecret->money < 0)
         playerSecret->money = valueConfig->StartGold;
@@ -106,6 +111,7 @@ void GameController::Start() {
     UpdateUnitCountText();
     UpdatePriceText();
     UpdateMoneyText();
+    SettleInterruptedRewards();
     InitLevel(playerSecret->level);
 }
 
@@ -194,6 +200,56 @@ void GameController::PushEvent(std::string_view eventName, float value, std::str
     servicesController->PushEvent(eventName, value, std::move(param));
 }
 
+// ---- checkpoints ------------------------------------------------------------------------------------
+
+Qarn::IDataService* GameController::SecureStore() {
+    return servicesController ? servicesController->DataSecure() : nullptr;
+}
+
+void GameController::StorePendingReward() {
+    if (Qarn::IDataService* store = SecureStore())
+        store->SetObject(PendingReward::KEY, pendingReward);
+}
+
+void GameController::SaveCheckpoint() {
+    if (dataController)
+        dataController->SaveCheckpoint();
+}
+
+void GameController::SettleInterruptedRewards() {
+    Qarn::IDataService* store = SecureStore();
+    if (!store)
+        return;
+    try {
+        pendingReward = store->GetObject<PendingReward>(PendingReward::KEY, PendingReward{});
+    } catch (const std::exception& error) {
+        Engine::Log::Error(
+            std::string("The stored pending reward cannot be read; nothing is paid from it: ") +
+            error.what());
+        pendingReward = {};
+    }
+    if (pendingReward.purse < 0 || pendingReward.soldiers < 0 || pendingReward.soldiers > kMaxArmySize) {
+        Engine::Log::Error("The stored pending reward is out of range; nothing is paid from it");
+        pendingReward = {};
+    }
+    // Free soldiers stay pending: they join the attempt that this start sets up.
+    m_RestoredSoldiers = pendingReward.soldiers;
+    if (pendingReward.showing.empty() && pendingReward.purse == 0)
+        return;
+    if (!pendingReward.showing.empty())
+        Engine::Log::Warning("A rewarded ad was interrupted before it earned its reward: " +
+                             pendingReward.showing);
+    if (pendingReward.purse > 0) {
+        Engine::Log::Info("Paying the purse of the level that ended before the app stopped: " +
+                          std::to_string(pendingReward.purse));
+        AddMoney(pendingReward.purse);
+    }
+    pendingReward.showing.clear();
+    pendingReward.purse = 0;
+    StorePendingReward();
+    SaveCheckpoint();
+}
+
 // ---- states -----------------------------------------------------------------------------------------
 
 void GameController::SetState(GameState gameState) {
@@ -230,6 +286,11 @@ void GameController::InitLevel(std::int32_t level) {
     AddTempMoney(0);
     DestroyAllRemainingUnit();
     CreateSavedUnitFromData();
+    // A free soldier serves one attempt: this one gets only those that a killed app's attempt earned.
+    pendingReward.soldiers = std::exchange(m_RestoredSoldiers, 0);
+    if (pendingReward.soldiers > 0)
+        AddCharacterUnits(true, pendingReward.soldiers);
+    StorePendingReward();
     CreateEnemyLevel(level);
     RefreshBuyButtons();
     PushEvent("play_level", static_cast<float>(Displayed(level)), "level", Displayed(level));
@@ -412,6 +473,12 @@ void GameController::GameOver(bool isWin) {
     Engine::Tween::KillAll(banner);
     banner.SetLocalScale({1, 1, 1});
     Engine::Tween::Scale(banner, {1.5f, 1.5f, 1.5f}, 0.5f);
+
+    // The attempt is over (its free soldiers with it); its purse waits for Next.
+    pendingReward.purse = currentLevelMoney;
+    pendingReward.soldiers = 0;
+    StorePendingReward();
+    SaveCheckpoint();
 }
 
 void GameController::CelebrateEveryone() {
@@ -424,32 +491,45 @@ void GameController::OnClickGameOverNext() {
     if (servicesController)
         servicesController->ShowFullAdsWithTime(fullAdsDelayTime, nullptr, nullptr);
     AddMoney(currentLevelMoney);
+    // Durable with the paid coins at the next save; until then a restart pays the purse instead.
+    pendingReward.purse = 0;
+    StorePendingReward();
     InitLevel(playerSecret->level);
     confetti->isShowingConfetti = false;
 }
 
 void GameController::OnClickReplayFight() {
+    pendingReward.purse = 0;  // forfeited
+    StorePendingReward();
+    SaveCheckpoint();
     InitLevel(playerSecret->level);
     PushEvent("replay_level", 1, "level", Displayed(playerSecret->level));
 }
 
 void GameController::OnClickShowAdsX3() {
-    ShowRewardAd(buttonShowAdsX3, GameState::GameOver, "show_reward_ads_x3_money",
+    ShowRewardAd(buttonShowAdsX3, GameState::GameOver, "x3", "show_reward_ads_x3_money",
                  &GameController::TriplePurse);
 }
 
 void GameController::OnClickShowAdsBuyUnit() {
-    ShowRewardAd(buttonShowAdsBuyUnit, GameState::Init, "show_reward_ads_buy_unit",
+    ShowRewardAd(buttonShowAdsBuyUnit, GameState::Init, "unit", "show_reward_ads_buy_unit",
                  &GameController::AddFreeSoldier);
 }
 
 // An earned reward hides its offer and is reported whenever it comes, since the ad was watched; the
 // reward itself applies only in the state the offer was made in. A soldier granted after the fight
 // button, for one, would miss the release and stand in the fight for ever.
-void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, std::string eventName,
-                                  void (GameController::*reward)()) {
+//
+// The ad is noted as showing, durably, before it shows; the grant and the cleared note share one
+// commit, so an app killed in between finds the note and grants nothing, and one killed after it
+// finds the reward held (see PendingReward).
+void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, const char* kind,
+                                  std::string eventName, void (GameController::*reward)()) {
     if (!servicesController)
         return;
+    pendingReward.showing = kind;
+    StorePendingReward();
+    SaveCheckpoint();
     Engine::Ref<GameController> self(this);
     servicesController->ShowRewardAds(
         [self, offer, rewardState, eventName = std::move(eventName), reward] {
@@ -457,21 +537,31 @@ void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, 
             if (!controller)
                 return;
             SetShown(&offer->GetGameObject(), false);
+            controller->pendingReward.showing.clear();
             if (controller->currentGameState == rewardState)
                 (controller->*reward)();
             else
                 Engine::Log::Warning("Reward ad: the game moved on, reward not given: " + eventName);
+            controller->StorePendingReward();
+            controller->SaveCheckpoint();
             controller->PushEvent(eventName, 1);
         },
-        nullptr);
+        [self] {
+            if (GameController* controller = self.Get()) {
+                controller->pendingReward.showing.clear();
+                controller->StorePendingReward();
+            }
+        });
 }
 
 void GameController::TriplePurse() {
     AddTempMoney(Saturate(2 * std::int64_t{currentLevelMoney}));
+    pendingReward.purse = currentLevelMoney;  // what Next pays, or a restart
 }
 
 void GameController::AddFreeSoldier() {
     AddCharacterUnit(true);
+    pendingReward.soldiers += 1;  // for this attempt, a restarted one included
 }
 
 // ---- bus ------------------------------------------------------------------------------------------

@@ -10,6 +10,11 @@
 // most kMaxArmySize units (ValueConfig.h): a record owning more soldiers, or a level setting more
 // enemies, is clamped with a warning.
 //
+// Checkpoints: besides the saves at pause and quit, the progress is saved at each game over and right
+// after a reward is granted, and what the rewarded ads earned is kept as a PendingReward until the
+// record holds it, so that an app killed without warning loses at most the fight in progress and
+// every earned reward is granted exactly once.
+//
 // One per game scene, placed below the event bus (which delivers its events). Its creation step needs
 // the progress record already in the data pool and the services controller and effect spawner in the
 // scene. Main thread only.
@@ -23,6 +28,7 @@
 
 #include "frame/EventInterfaces.h"
 #include "game/GameState.h"
+#include "game/PendingReward.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Template.h"
@@ -37,6 +43,8 @@ class Text;
 namespace Qarn {
 struct PlayerSecret;
 class ServicesController;
+class DataController;
+class IDataService;
 }  // namespace Qarn
 
 namespace ArmyBattle {
@@ -91,9 +99,11 @@ public:
     std::shared_ptr<Qarn::PlayerSecret> playerSecret;  // the pooled record, changed in place
     Qarn::ServicesController* servicesController = nullptr;  // found at creation; may be none
     EffectController* effectController = nullptr;            // found at creation; may be none
-    float fullAdsDelayTime = 30;                             // minimum real seconds between two interstitials
-    float damageMultiplier = 0.1f;       // damage per frame of contact before the strength factor
-    std::int32_t currentLevelMoney = 0;  // the level's purse, not yet paid
+    Qarn::DataController* dataController = nullptr;  // found at creation; none saves only at pause and quit
+    PendingReward pendingReward;                     // mirrored in the secure store under its key
+    float fullAdsDelayTime = 30;                     // minimum real seconds between two interstitials
+    float damageMultiplier = 0.1f;                   // damage per frame of contact before the strength factor
+    std::int32_t currentLevelMoney = 0;              // the level's purse, not yet paid
 
     /// The rating of q = 1 - meter percentage, as an index into handStrengthText: below 0.4, 0.6, 0.8
     /// and 0.9 the first four words, from 0.9 on "Perfect".
@@ -161,7 +171,7 @@ protected:
 private:
     void OnClickShowAdsX3();
     void OnClickShowAdsBuyUnit();
-    void ShowRewardAd(Engine::Button* offer, GameState rewardState, std::string eventName,
+    void ShowRewardAd(Engine::Button* offer, GameState rewardState, const char* kind, std::string eventName,
                       void (GameController::*reward)());
     void TriplePurse();
     void AddFreeSoldier();
@@ -171,8 +181,18 @@ private:
     void EndFightIfASideIsEmpty();
     void SpawnUnit(bool isAlly);
     void RefreshBuyButtons();
+    /// The secure store of the services controller; none without one.
+    Qarn::IDataService* SecureStore();
+    /// Writes `pendingReward` to the secure store (durable at the next save).
+    void StorePendingReward();
+    /// Saves the record and every other change since the last save in one commit.
+    void SaveCheckpoint();
+    /// At start-up: pays a purse that a killed app left unpaid and drops an ad that never earned.
+    void SettleInterruptedRewards();
     void PushEvent(std::string_view eventName, float value, std::string_view key = {},
                    std::int32_t number = 0);
+
+    std::int32_t m_RestoredSoldiers = 0;  // free soldiers a killed app's attempt earned, for the next set-up
 };
 
 }  // namespace ArmyBattle

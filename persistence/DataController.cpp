@@ -48,6 +48,10 @@ bool DataController::SaveData() {
     return false;
 }
 
+bool DataController::SaveCheckpoint() {
+    return !dataService || SaveData();
+}
+
 void DataController::OnApplicationPause(bool paused) {
     if (paused && dataService)
         SaveData();

@@ -3,6 +3,9 @@
 // secure store when the app is paused or quits. It wakes before every component that takes the
 // record from the pool (its execution order is early), so no reader holds a stale default record.
 //
+// Besides pause and quit, the game saves at its checkpoints (SaveCheckpoint: a game over, a granted
+// reward), so that an app killed without warning loses at most the fight in progress.
+//
 // A stored record that cannot be decrypted or parsed, or whose values are outside the ranges the game
 // can play (PlayerSecretRangeProblem), is never replaced unseen: before anything is written over it,
 // its stored text is copied to the plain store under "PlayerData.damaged.<UTC timestamp>" and an error
@@ -31,6 +34,12 @@ public:
     std::shared_ptr<PlayerSecret> playerData;
     /// The secure store; none before the controller wakes. Not owned.
     IDataService* dataService = nullptr;
+
+    /// Writes the record and saves the store, so that every change made since the last save (the
+    /// record's and any other key's) becomes durable in one commit. Does nothing before the controller
+    /// has its store.
+    /// False when the store could not be saved (logged at error level; the record stays in memory).
+    bool SaveCheckpoint();
 
     /// Where the damaged record was kept in this run, empty when none was damaged.
     const std::string& DamagedRecordKey() const { return m_DamagedKey; }

@@ -1,0 +1,241 @@
+// Checkpoints on a device: an app killed with SIGKILL at the worst moments of a level, on a real store,
+// loses at most the fight in progress, and every reward a rewarded ad earned is granted exactly once.
+// Each run is a child process that plays on the store and kills itself; the restart reads what it left.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "GameSceneFixture.h"
+#include "persistence/DataController.h"
+#include "platform/sdk/FullScreenAdOverlay.h"
+#include "services/ServicesController.h"
+
+namespace GameTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One soldier wins level 1 against one enemy in every run; each kill pays 25 coins.
+ArmyBattle::GameTuning SureWin() {
+    ArmyBattle::GameTuning tuning = TestTuning();
+    tuning.values.StartGold = 100;
+    tuning.values.KillGold = 25;
+    tuning.values.StartNumberAlly = 10;
+    tuning.values.StartNumberEnemy = 1;
+    tuning.values.EnemyEachLevel = 1;
+    return tuning;
+}
+
+struct Restarted {
+    Qarn::PlayerSecret record;
+    int allies = 0;
+    ArmyBattle::PendingReward pending;
+};
+
+class CheckpointTest : public ::testing::Test {
+protected:
+    using Step = std::function<void(Engine::HeadlessHost&, ArmyBattle::GameController&)>;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("armybattle-checkpoints-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        Engine::PlayerPrefs::UseInMemory();
+        Engine::Application::SetRole(Engine::Role::Device);
+        Engine::Application::ResetQuit();
+        Engine::Log::SetFilter(Engine::LogType::Log);
+        fs::remove_all(dir);
+    }
+
+    static void BeginRun(const fs::path& dir) {
+        Engine::Log::SetConsoleEnabled(false);
+        Engine::Application::SetRole(Engine::Role::Device);
+        Engine::Application::SetDataPath(dir);
+        Engine::Application::ResetQuit();
+        Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
+        Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
+        Engine::Random::InitState(7);
+        if (!Engine::PlayerPrefs::Open(dir).ok)
+            throw std::runtime_error("cannot open the test store");
+    }
+
+    static ArmyBattle::GameScene Load(Engine::HeadlessHost& host) {
+        ArmyBattle::GameSceneOptions options;
+        options.configDir = ARMYBATTLE_ASSETS_DIR;
+        options.tuning = SureWin();
+        ArmyBattle::GameScene scene;
+        host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
+        host.Frame();
+        return scene;
+    }
+
+    /// Plays `step` in a child process on the store, which then dies by SIGKILL.
+    void PlayAndKill(const Step& step) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                BeginRun(dir);
+                Engine::HeadlessHost host;
+                ArmyBattle::GameScene scene = Load(host);
+                step(host, *scene.gameController);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run failed before its kill";
+    }
+
+    /// Starts the game on the store and reports what its first frame holds; the run is killed too.
+    Restarted Restart() {
+        BeginRun(dir);
+        Restarted found;
+        {
+            Engine::HeadlessHost host;
+            ArmyBattle::GameScene scene = Load(host);
+            found.record = *scene.gameController->playerSecret;
+            found.allies = static_cast<int>(scene.gameController->listAlly.size());
+            found.pending = scene.gameController->pendingReward;
+        }
+        Engine::PlayerPrefs::Close();
+        return found;
+    }
+
+    fs::path dir;
+};
+
+bool RunUntil(Engine::HeadlessHost& host, const std::function<bool()>& condition) {
+    return host.RunUntil(condition, 60 * 120);
+}
+
+Engine::FullScreenAdOverlay* Overlay(Engine::HeadlessHost& host) {
+    auto* overlay = host.GetWorld().FindObjectOfType<Engine::FullScreenAdOverlay>();
+    return overlay && !overlay->IsClosed() ? overlay : nullptr;
+}
+
+void Tap(Engine::HeadlessHost& host, const Engine::Button& button) {
+    host.Tap(button.ScreenCenter());
+}
+
+void WinLevel(Engine::HeadlessHost& host, ArmyBattle::GameController& game) {
+    Tap(host, *game.buttonFight);
+    if (!RunUntil(host, [&] { return game.currentGameState == ArmyBattle::GameState::GameOver; }))
+        throw std::runtime_error("the fight did not end");
+}
+
+/// Taps a rewarded button once its ad is loaded; with `watch`, plays the ad to its end and closes it.
+void WatchRewarded(Engine::HeadlessHost& host, ArmyBattle::GameController& game, const Engine::Button& button,
+                   bool watch) {
+    if (!RunUntil(host, [&] { return game.servicesController->IsRewardLoaded(); }))
+        throw std::runtime_error("no rewarded ad loaded");
+    Tap(host, button);
+    if (!RunUntil(host, [&] { return Overlay(host) != nullptr; }))
+        throw std::runtime_error("the rewarded ad did not show");
+    if (!watch)
+        return;
+    RunUntil(host, [&] { return Overlay(host)->State().playedToEnd && Overlay(host)->State().canClose; });
+    const Engine::Rect close = Overlay(host)->State().closeButton;
+    host.Tap(
+        Engine::FullScreenAdOverlay::CanvasToScreen({close.x + close.width / 2, close.y + close.height / 2}));
+    if (!RunUntil(host, [&] { return Overlay(host) == nullptr; }))
+        throw std::runtime_error("the rewarded ad did not close");
+}
+
+TEST_F(CheckpointTest, AKilledAppKeepsEveryFinishedLevelAndPaysItsPurseOnce) {
+    const ArmyBattle::GameTuning tuning = SureWin();
+    struct Case {
+        const char* moment;
+        Step step;
+        int level, money;
+    };
+    const Case cases[] = {
+        // The win and its purse are saved at the game over; the restart pays the purse.
+        {"on the result screen", [](auto& host, auto& game) { WinLevel(host, game); }, 1, 100 + 25},
+        // Next paid it in memory only; the restart finds it unpaid in the store and pays it, once.
+        {"after Next",
+         [](auto& host, auto& game) {
+             WinLevel(host, game);
+             Tap(host, *game.gameOverButonNext);
+         },
+         1, 100 + 25},
+        // Replay gives the purse up.
+        {"after Replay",
+         [](auto& host, auto& game) {
+             WinLevel(host, game);
+             Tap(host, *game.buttonReplayFight);
+         },
+         1, 100},
+        // The tripled purse is saved with the reward.
+        {"after the tripling",
+         [](auto& host, auto& game) {
+             WinLevel(host, game);
+             WatchRewarded(host, game, *game.buttonShowAdsX3, true);
+         },
+         1, 100 + 3 * 25},
+        // Killed while the ad played: no reward was earned, the purse of the win is still paid.
+        {"during the tripling's ad",
+         [](auto& host, auto& game) {
+             WinLevel(host, game);
+             WatchRewarded(host, game, *game.buttonShowAdsX3, false);
+         },
+         1, 100 + 25},
+        // Killed in the fight: the fight in progress is lost, nothing more.
+        {"during the fight",
+         [](auto& host, auto& game) {
+             Tap(host, *game.buttonFight);
+             RunUntil(host, [&] { return game.currentGameState == ArmyBattle::GameState::Fighting; });
+         },
+         0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        PlayAndKill(c.step);
+        Restarted first = Restart();
+        EXPECT_EQ(first.record.level, c.level);
+        EXPECT_EQ(first.record.money, c.money);
+        EXPECT_TRUE(first.pending.showing.empty());
+        EXPECT_EQ(first.pending.purse, 0);
+        Restarted second = Restart();
+        EXPECT_EQ(second.record.money, c.money) << "a purse is paid once";
+        EXPECT_EQ(second.record.level, c.level);
+        EXPECT_EQ(tuning.values.StartNumberAlly, first.allies);
+    }
+}
+
+TEST_F(CheckpointTest, AFreeSoldierEarnedForAnAttemptJoinsTheAttemptAfterAKillUntilItsGameOver) {
+    // A player without the coins for a soldier is offered a free one.
+    PlayAndKill([](auto& host, auto& game) {
+        game.playerSecret->money = 0;
+        game.InitLevel(game.playerSecret->level);
+        WatchRewarded(host, game, *game.buttonShowAdsBuyUnit, true);
+        if (game.listAlly.size() != 11u)
+            throw std::runtime_error("the free soldier was not granted");
+    });
+    Restarted restarted = Restart();
+    EXPECT_EQ(restarted.allies, 11) << "the earned soldier joins the restarted attempt";
+    EXPECT_EQ(restarted.pending.soldiers, 1);
+
+    // That attempt ends; the soldier was used and is not granted again.
+    PlayAndKill([](auto& host, auto& game) {
+        if (game.listAlly.size() != 11u)
+            throw std::runtime_error("the free soldier is missing");
+        WinLevel(host, game);
+    });
+    Restarted after = Restart();
+    EXPECT_EQ(after.allies, 10);
+    EXPECT_EQ(after.pending.soldiers, 0);
+}
+
+}  // namespace
+}  // namespace GameTest
