@@ -110,7 +110,7 @@ void DailyMissionModule::WriteLastDay(const Engine::DateTime& moment) {
 }
 
 void DailyMissionModule::CheckNewDay() {
-    const Engine::DateTime now = m_Clock();
+    Engine::DateTime now = m_Clock();
     if (!m_LastDay) {
         m_LastDay = ReadLastDay();
         // Nothing stored yet: today counts as reset now, and is stored so that a later run on another
@@ -121,6 +121,10 @@ void DailyMissionModule::CheckNewDay() {
             return;
         }
     }
+    // A clock set back counts as the last reset's moment, so that setting it back and forward again
+    // never starts a day twice.
+    if (now < *m_LastDay)
+        now = *m_LastDay;
     // The calendar date, year included: the same day of another year is another day.
     if (m_LastDay->Date() == now.Date())
         return;

@@ -42,17 +42,22 @@ std::int32_t RetentionModule::ReadCounter(const char* key) {
 }
 
 void RetentionModule::UpdateTimeNow() {
-    const Engine::DateTime now = m_Time.GetTimeNowToLocal();
-    const std::string nowText = std::to_string(now.Ticks());
+    Engine::DateTime now = m_Time.GetTimeNowToLocal();
 
     std::optional<Engine::DateTime> first = ReadTicks(FIRST_TIME_KEY);
     std::optional<Engine::DateTime> last;
     if (first) {
         last = ReadTicks(LAST_TIME_KEY);
     } else {
+        const std::string nowText = std::to_string(now.Ticks());
         m_Data.SetString(FIRST_TIME_KEY, nowText);
         m_Data.SetString(LAST_TIME_KEY, nowText);
     }
+    // A clock set back counts as the latest moment seen, so that setting it back and forward again
+    // never counts a date twice.
+    if (last && now < *last)
+        now = *last;
+    const std::string nowText = std::to_string(now.Ticks());
     m_FirstTime = first.value_or(now);
     m_LastTime = last.value_or(now);
 

@@ -5,7 +5,8 @@
 // Stored through the data service: "Retention.FirstTime" and "Retention.LastTime" as local-time tick
 // counts in decimal text, "Retention.CountDate" and "Retention.CountDay" as integers. A tick text that
 // does not read as a moment, and a stored counter below 1 or at the top of its range, are treated as
-// absent (each kind logged once per run). Nothing here saves the store.
+// absent (each kind logged once per run). Nothing here saves the store. "Retention.LastTime" is the
+// latest moment seen: a clock reading before it counts as that moment.
 
 #include <cstdint>
 #include <optional>

@@ -65,16 +65,21 @@ TEST_F(Retention, CountsDatesOfPlayAndDaysSinceTheFirstReading) {
     EXPECT_EQ(m_Module.GetCountDate(), 1);
     EXPECT_EQ(m_Module.GetCountDay(), 1);
 
+    const DateTime weekLater = Local(2024, 3, 18, 16);
     struct Step {
         DateTime when;
         int countDate;
         int countDay;
+        DateTime lastSeen;  // the latest moment seen so far
     } const steps[] = {
-        {Local(2024, 3, 10, 15, 10), 1, 1},  // ten minutes later: only the last reading moves
-        {Local(2024, 3, 11, 9), 2, 1},       // a new date, 18 hours after the first reading
-        {Local(2024, 3, 11, 15, 30), 2, 2},  // same date as before, a day and a half in
-        {Local(2024, 3, 18, 16), 3, 9},      // a week without play
-        {Local(2024, 3, 1, 12), 4, 9},       // clock set back: another date, the day number stays
+        {Local(2024, 3, 10, 15, 10), 1, 1, Local(2024, 3, 10, 15, 10)},  // ten minutes later
+        {Local(2024, 3, 11, 9), 2, 1, Local(2024, 3, 11, 9)},  // a new date, 18 hours after the first
+        {Local(2024, 3, 11, 15, 30), 2, 2, Local(2024, 3, 11, 15, 30)},  // same date, a day and a half in
+        {weekLater, 3, 9, weekLater},                                    // a week without play
+        // The clock set back and forward again: the earlier moment counts as the latest one seen, so
+        // neither change counts a date.
+        {Local(2024, 3, 1, 12), 3, 9, weekLater},
+        {Local(2024, 3, 18, 16, 30), 3, 9, Local(2024, 3, 18, 16, 30)},
     };
     for (const Step& step : steps) {
         UpdateAt(step.when);
@@ -82,7 +87,7 @@ TEST_F(Retention, CountsDatesOfPlayAndDaysSinceTheFirstReading) {
         EXPECT_EQ(m_Module.GetCountDay(), step.countDay) << step.when.ToString();
         EXPECT_EQ(m_Module.m_CountDate, step.countDate);
         EXPECT_EQ(Stored(RetentionModule::FIRST_TIME_KEY), firstTicks);
-        EXPECT_EQ(Stored(RetentionModule::LAST_TIME_KEY), std::to_string(step.when.Ticks()));
+        EXPECT_EQ(Stored(RetentionModule::LAST_TIME_KEY), std::to_string(step.lastSeen.Ticks()));
         EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DATE_KEY, 0), step.countDate);
         EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), step.countDay);
     }

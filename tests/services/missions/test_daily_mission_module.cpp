@@ -134,6 +134,7 @@ TEST_F(DailyMissionTest, ANewDayResetsEveryMissionOnceTheChangeHourHasCome) {
         {"the same day of the next year", 4, Local(2024, 1, 10, 10), Local(2025, 1, 10, 10), true},
         {"change hour 0 at midnight", 0, Local(2024, 3, 10, 23), Local(2024, 3, 11, 0), true},
         {"change hour 23 an hour early", 23, Local(2024, 3, 10, 23), Local(2024, 3, 11, 22), false},
+        {"clock set back a day", 4, Local(2024, 3, 10, 10), Local(2024, 3, 9, 12), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +159,19 @@ TEST_F(DailyMissionTest, ANewDayResetsEveryMissionOnceTheChangeHourHasCome) {
         reread->GetValue("win");
         EXPECT_EQ(*reread->LastDay(), c.resets ? c.next : c.last);
     }
+}
+
+TEST_F(DailyMissionTest, AClockSetBackAndForwardAgainStartsNoDayTwice) {
+    now = Local(2024, 3, 10, 10);
+    auto missions = Start();
+    missions->ClaimReward("win");
+    for (const DateTime& moment : {Local(2024, 3, 8, 12), Local(2024, 3, 10, 12), Local(2024, 3, 9, 5)}) {
+        now = moment;
+        EXPECT_TRUE(missions->IsClaimedReward("win")) << moment.ToString();
+        EXPECT_EQ(*missions->LastDay(), Local(2024, 3, 10, 10));
+    }
+    now = Local(2024, 3, 11, 5);
+    EXPECT_FALSE(missions->IsClaimedReward("win")) << "the next real day still starts";
 }
 
 TEST_F(DailyMissionTest, AResetInARunningSessionHappensOnceAndOnlyOnTheFirstCallAfterTheChangeHour) {
