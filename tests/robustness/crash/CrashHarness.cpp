@@ -6,10 +6,11 @@
 //     the pause path in a loop, acknowledging each save once Save has returned. Its restart must load
 //     the last acknowledged record, or the one whose save was running when it was killed, and must not
 //     find the record damaged.
-//   the game (armybattle --headless --bot --levels 2): plays two levels and saves on quit. A run that ended
-//   is
-//     acknowledged by its exit; a killed one must leave the record of the last run that ended (or, when
-//     killed while saving at its quit, its own).
+//   the game (armybattle --headless --bot --levels 2): plays two levels, saving at each game over and on
+//     quit. A run that ended must leave the record of its last level line. A killed one must leave, as a
+//     restart takes it up (a parked purse paid), a record at least as far as the last level line it
+//     printed, or as the record it started from: the same level or the next, and at least the same
+//     wealth (coins plus what the owned soldiers cost).
 //
 //   robustness_crash [--cycles N] [--game-every K] [--max-delay-ms M] [--seed S] [--work DIR]
 //
@@ -34,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/GameTuning.h"
+#include "game/PendingReward.h"
 #include "persistence/JsonSerializerModule.h"
 #include "persistence/PlayerSecret.h"
 #include "persistence/SecurePrefsModule.h"
@@ -116,38 +119,61 @@ std::vector<std::string> Lines(const fs::path& path) {
     return lines;
 }
 
-struct Stored {
-    bool opened = false;
-    std::optional<Qarn::PlayerSecret> record;  // none when it cannot be read
+/// The player's progress as a restart takes it up.
+struct Progress {
+    int level = 0;  // zero-based
+    int money = 0;
+    int soldiers = 0;
+
+    bool operator==(const Progress&) const = default;
 };
 
-/// The record stored in `dir`, read the way the game reads it.
-Stored StoredRecord(const fs::path& dir) {
+/// Coins plus what the owned soldiers cost: buying keeps it, every purse adds to it.
+long long Wealth(const Progress& progress, const ArmyBattle::EconomyTuning& economy) {
+    long long wealth = progress.money;
+    for (int bought = 0; bought < progress.soldiers - economy.StartNumberAlly; ++bought)
+        wealth += 30 + 40LL * bought;
+    return wealth;
+}
+
+struct Stored {
+    bool opened = false;
+    std::optional<Progress> progress;  // none when the record cannot be read
+};
+
+/// The record stored in `dir`, read the way the game reads it, as its restart takes it up: a new
+/// player's coins and soldiers are the tuning's, and a purse that a game over parked is paid.
+Stored StoredProgress(const fs::path& dir, const ArmyBattle::EconomyTuning& economy) {
     if (!Engine::PlayerPrefs::Open(dir).ok)
         return {};
     Qarn::JsonSerializerModule json;
     Qarn::SecurePrefsModule secure(json);
-    std::optional<Qarn::PlayerSecret> record;
+    std::optional<Progress> progress;
     try {
-        record = secure.GetObject<Qarn::PlayerSecret>("PlayerData", Qarn::PlayerSecret{});
+        const auto record = secure.GetObject<Qarn::PlayerSecret>("PlayerData", Qarn::PlayerSecret{});
+        const auto pending = secure.GetObject<ArmyBattle::PendingReward>(ArmyBattle::PendingReward::KEY,
+                                                                         ArmyBattle::PendingReward{});
+        progress = Progress{record.level, record.money < 0 ? economy.StartGold : record.money,
+                            record.currentUnitCount == 0 ? economy.StartNumberAlly : record.currentUnitCount};
+        progress->money += pending.purse;
     } catch (const std::exception&) {
     }
     Engine::PlayerPrefs::CloseWithoutSaving();
-    return {true, record};
+    return {true, progress};
 }
 
-/// The record a bot run leaves, from its last level line: "Level 3: ..., win, purse 300, coins 420".
-std::optional<std::pair<int, int>> BotResult(const std::vector<std::string>& lines) {
+/// The progress after a bot run's last level line: "Level 3: army 12 vs 10, ..., win, purse 300, coins 420"
+/// (the bot watches no free-soldier ads, so its army is the soldiers owned).
+std::optional<Progress> BotResult(const std::vector<std::string>& lines) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        int level = 0, coins = 0;
-        if (std::sscanf(line->c_str(), "Level %d:", &level) != 1)
+        int level = 0, army = 0;
+        if (std::sscanf(line->c_str(), "Level %d: army %d", &level, &army) != 2)
             continue;
         auto at = line->rfind("coins ");
         if (at == std::string::npos)
             continue;
-        coins = std::atoi(line->c_str() + at + 6);
         const bool win = line->find(", win,") != std::string::npos;
-        return std::pair{win ? level : level - 1, coins};  // zero-based level after Next
+        return Progress{win ? level : level - 1, std::atoi(line->c_str() + at + 6), army};  // after Next
     }
     return std::nullopt;
 }
@@ -190,11 +216,14 @@ int main(int argc, char** argv) {
     fs::create_directories(gameDir);
     const std::string child = (SelfDir() / "robustness_crash_child").string();
 
+    const ArmyBattle::EconomyTuning economy = ArmyBattle::LoadGameTuning(ROBUSTNESS_GAME_TUNING).values;
+    const Progress fresh{0, economy.StartGold, economy.StartNumberAlly};
+
     Figures figures;
     std::int32_t lastAck = -1;  // money of the last acknowledged save (-1: the fresh record)
     std::optional<std::int32_t> inFlight;
-    std::optional<std::pair<int, int>> gameRecord;  // (level, money) of the last game run that ended
-    std::chrono::milliseconds gameLength{0};        // the longest game run that ended
+    Progress gameRecord = fresh;              // what the game's restart takes up
+    std::chrono::milliseconds gameLength{0};  // the longest game run that ended
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
         ++figures.cycles;
         const auto delay = std::chrono::milliseconds(random() % static_cast<unsigned>(options.maxDelayMs));
@@ -216,20 +245,13 @@ int main(int argc, char** argv) {
                 gameLength = std::max(gameLength, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                       std::chrono::steady_clock::now() - started));
             const auto lines = Lines(out);
-            const auto ranTo = BotResult(lines);
-            const Stored found = StoredRecord(gameDir);
+            const std::optional<Progress> ranTo = BotResult(lines);
+            const Stored found = StoredProgress(gameDir, economy);
             if (!found.opened) {
                 ++figures.failedToOpen;
                 std::printf("cycle %d: the game's store does not open\n", cycle);
             }
-            const std::optional<Qarn::PlayerSecret>& stored = found.record;
-            auto matches = [&](const std::optional<std::pair<int, int>>& expected) {
-                if (!stored)
-                    return false;
-                if (!expected)  // no run has saved yet: the fresh record
-                    return stored->money == -1;
-                return stored->level == expected->first && stored->money == expected->second;
-            };
+            const std::optional<Progress>& stored = found.progress;
             if (exit && *exit == 127) {
                 std::printf("cycle %d: cannot start %s\n", cycle, ROBUSTNESS_GAME_BINARY);
                 return 2;
@@ -241,31 +263,29 @@ int main(int argc, char** argv) {
             }
             if (exit && *exit == 0) {
                 ++figures.gameRunsEnded;
-                if (!matches(ranTo)) {
+                if (!stored || !ranTo || stored->level != ranTo->level || stored->money != ranTo->money) {
                     ++figures.lostAcknowledged;
                     std::printf("cycle %d: the game ended but its record was not stored\n", cycle);
                 }
-                gameRecord = ranTo;
-                // Levels grow with the record, and runs with them: start over before they get long.
-                if (gameRecord && gameRecord->first >= kGameLevelsBeforeFresh) {
-                    fs::remove_all(gameDir);
-                    fs::create_directories(gameDir);
-                    gameRecord.reset();
-                }
             } else {
                 ++figures.gameRunsKilled;
-                const auto levelLines =
-                    std::count_if(lines.begin(), lines.end(),
-                                  [](const std::string& line) { return line.rfind("Level ", 0) == 0; });
-                const bool printedAll = ranTo && levelLines >= 2;
-                if (!matches(gameRecord) && !(printedAll && matches(ranTo))) {
+                // At most one game over came after the last level line (or the start) before the kill.
+                const Progress floor = ranTo.value_or(gameRecord);
+                if (!stored || stored->level < floor.level || stored->level > floor.level + 1 ||
+                    Wealth(*stored, economy) < Wealth(floor, economy)) {
                     ++figures.gameRecordWrong;
                     std::printf(
-                        "cycle %d: a killed game left neither the last ended run's record nor its own\n",
-                        cycle);
-                } else if (printedAll && matches(ranTo)) {
-                    gameRecord = ranTo;
+                        "cycle %d: a killed game left less than its last level line or its start "
+                        "(level %d, wealth %lld) had\n",
+                        cycle, floor.level + 1, Wealth(floor, economy));
                 }
+            }
+            gameRecord = stored.value_or(fresh);
+            // Levels grow with the record, and runs with them: start over before they get long.
+            if (gameRecord.level >= kGameLevelsBeforeFresh) {
+                fs::remove_all(gameDir);
+                fs::create_directories(gameDir);
+                gameRecord = fresh;
             }
             continue;
         }
