@@ -54,7 +54,7 @@ void SocialSdk::ActivateApp() {
 }
 
 void SocialSdk::LogAppEvent(const std::string& eventName, std::optional<float> valueToSum,
-                            const SdkParameters* parameters) {
+                            const SdkParameters* parameters, std::string_view eventId) {
     if (!IsInitialized()) {
         Log::Error("SocialSdk: LogAppEvent before the SDK is initialised: " + eventName);
         return;
@@ -65,6 +65,8 @@ void SocialSdk::LogAppEvent(const std::string& eventName, std::optional<float> v
     if (valueToSum)
         line["valueToSum"] = *valueToSum;
     line["parameters"] = parameters ? detail::ToJson(*parameters) : nlohmann::ordered_json();
+    if (!eventId.empty())
+        line["id"] = eventId;
     m_Sink.Append(line.dump());
 }
 

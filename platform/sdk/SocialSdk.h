@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -39,10 +40,11 @@ public:
     bool IsInitialized() const { return m_Initialized.load(); }
     /// Records the app's activation. Before the SDK is ready it logs an error and drops it.
     void ActivateApp();
-    /// Records one app event: `valueToSum` when present, `parameters` as given (nullptr for none).
-    /// Before the SDK is ready it logs an error and drops the event.
+    /// Records one app event: `valueToSum` when present, `parameters` as given (nullptr for none) and,
+    /// when given, the sender's `eventId`, by which a receiver tells an event sent twice. Before the
+    /// SDK is ready it logs an error and drops the event.
     void LogAppEvent(const std::string& eventName, std::optional<float> valueToSum,
-                     const SdkParameters* parameters);
+                     const SdkParameters* parameters, std::string_view eventId = {});
 
 private:
     void Complete();

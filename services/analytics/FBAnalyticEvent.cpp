@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <random>
 #include <utility>
 
 #include "platform/core/Log.h"
@@ -9,15 +11,38 @@
 
 namespace Qarn {
 
+FBAnalyticEvent::FBAnalyticEvent(OutboxLimits limits) : m_Outbox("Social", limits) {
+    std::random_device entropy;
+    m_RunId = fmt::format("{:08x}{:08x}", entropy(), entropy());
+    for (auto& [sequence, stored] : m_Outbox.Events())
+        m_ListCachedEvents.push_back({stored.name, stored.value,
+                                      std::make_shared<AnalyticParams>(std::move(stored.params)), stored.id,
+                                      sequence});
+}
+
+std::string FBAnalyticEvent::NextId() {
+    return fmt::format("{}-{}", m_RunId, ++m_EventsNumbered);
+}
+
+void FBAnalyticEvent::Send(const AnalyticEventData& event) {
+    Engine::Log::Info(fmt::format("Push Facebook Event: {}, {}", event.eventName, event.value));
+    Engine::SocialSdk::Current().LogAppEvent(event.eventName, event.value, event.param.get(), event.id);
+}
+
 void FBAnalyticEvent::PushEvent(const std::string& eventName, float value, AnalyticParamsPtr param) {
-    Engine::SocialSdk& sdk = Engine::SocialSdk::Current();
-    if (!sdk.IsInitialized()) {
-        Engine::Log::Info("Push Facebook Event Failed: " + eventName);
-        m_ListCachedEvents.push_back({eventName, value, std::move(param)});
+    AnalyticEventData event{eventName, value, std::move(param), NextId()};
+    if (Engine::SocialSdk::Current().IsInitialized()) {
+        Send(event);
         return;
     }
-    Engine::Log::Info(fmt::format("Push Facebook Event: {}, {}", eventName, value));
-    sdk.LogAppEvent(eventName, value, param.get());
+    Engine::Log::Info("Push Facebook Event Failed: " + eventName);
+    event.outboxSequence =
+        m_Outbox.Append({event.id, eventName, value, event.param ? *event.param : AnalyticParams{}});
+    m_ListCachedEvents.push_back(std::move(event));
+    // The outbox dropped its oldest to stay in bounds: so does the cache.
+    std::erase_if(m_ListCachedEvents, [this](const AnalyticEventData& cached) {
+        return !m_Outbox.Contains(cached.outboxSequence);
+    });
 }
 
 void FBAnalyticEvent::PushCachedEvents() {
@@ -26,8 +51,10 @@ void FBAnalyticEvent::PushCachedEvents() {
     Engine::Log::Info(fmt::format("Push Facebook CachedEvents: {}", m_ListCachedEvents.size()));
     // Taken out first: with the SDK up, none of them is cached again.
     std::vector<AnalyticEventData> cached = std::exchange(m_ListCachedEvents, {});
-    for (AnalyticEventData& event : cached)
-        PushEvent(event.eventName, event.value, std::move(event.param));
+    for (const AnalyticEventData& event : cached) {
+        Send(event);
+        m_Outbox.Remove(event.outboxSequence);
+    }
 }
 
 }  // namespace Qarn

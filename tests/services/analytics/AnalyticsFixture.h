@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadDispatcher.h"
 #include "platform/core/Settings.h"
+#include "platform/data/PlayerPrefs.h"
 #include "platform/headless/HeadlessHost.h"
 
 class AnalyticsFixture : public ::testing::Test {
@@ -22,6 +23,7 @@ protected:
     void SetUp() override {
         Engine::Log::SetConsoleEnabled(false);
         Engine::Log::ClearRing();
+        Engine::PlayerPrefs::UseInMemory();  // no outbox left over from another test
         Engine::Application::SetPlatform(Engine::RuntimePlatform::Android);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dataDir = std::filesystem::temp_directory_path() /

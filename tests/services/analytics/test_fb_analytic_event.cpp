@@ -1,6 +1,8 @@
 // The social SDK's analytics backend and its cache, through the simulated social SDK.
 #include <string>
 
+#include "platform/data/PlayerPrefs.h"
+
 #include "AnalyticsFixture.h"
 #include "platform/sdk/SocialSdk.h"
 #include "services/analytics/FBAnalyticEvent.h"
@@ -72,6 +74,129 @@ TEST_F(FBAnalyticEventTest, OnceTheSdkIsUpEventsGoOutAtOnceAheadOfOlderCachedOne
               std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find(R"("event":"old")"), std::string::npos);
+}
+
+// ---- the outbox: the cache on disk ------------------------------------------------------------------
+
+class FBAnalyticEventOutboxTest : public FBAnalyticEventTest {
+protected:
+    void SetUp() override {
+        FBAnalyticEventTest::SetUp();
+        storeDir = dataDir / "store";
+        OpenStore();
+    }
+    void TearDown() override {
+        Engine::PlayerPrefs::UseInMemory();
+        FBAnalyticEventTest::TearDown();
+    }
+    void OpenStore() { ASSERT_TRUE(Engine::PlayerPrefs::Open(storeDir).ok); }
+    /// The app dies: whatever the last save did not commit is gone.
+    void Kill() {
+        Engine::PlayerPrefs::CloseWithoutSaving();
+        OpenStore();
+    }
+    static std::string IdOf(const std::string& line) {
+        auto at = line.find(R"("id":")");
+        return at == std::string::npos ? "" : line.substr(at + 6, line.find('"', at + 6) - at - 6);
+    }
+    std::filesystem::path storeDir;
+};
+
+TEST_F(FBAnalyticEventOutboxTest, CachedEventsSurviveAKillAndAreSentByTheNextRunInOrderWithTheirIds) {
+    std::vector<std::string> ids;
+    {
+        FBAnalyticEvent backend;
+        backend.PushEvent("a", 1, nullptr);
+        backend.PushEvent("b", 2.5f,
+                          std::make_shared<AnalyticParams>(AnalyticParams{
+                              {"level", 4}, {"big", std::int64_t{1} << 40}, {"name", std::string("x")}}));
+        for (const auto& event : backend.CachedEvents())
+            ids.push_back(event.id);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    Kill();
+
+    FBAnalyticEvent restarted;
+    ASSERT_EQ(restarted.CachedEvents().size(), 2u);
+    restarted.PushEvent("c", 1, nullptr);  // this run's own comes after the earlier run's
+    BringSdkUp();
+    restarted.PushCachedEvents();
+    auto lines = Sent();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(R"("event":"a")"), std::string::npos) << lines[0];
+    for (const char* part : {R"("event":"b","valueToSum":2.5,"parameters":{)", R"("big":1099511627776)",
+                             R"("level":4)", R"("name":"x")"})
+        EXPECT_NE(lines[1].find(part), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(R"("event":"c")"), std::string::npos);
+    EXPECT_EQ(IdOf(lines[0]), ids[0]);
+    EXPECT_EQ(IdOf(lines[1]), ids[1]);
+    EXPECT_NE(IdOf(lines[2]), "");
+    EXPECT_NE(IdOf(lines[2]), ids[0]) << "ids never repeat across runs";
+    EXPECT_EQ(restarted.Outbox().Size(), 0u);
+}
+
+TEST_F(FBAnalyticEventOutboxTest, AKillBetweenDeliveryAndTheNextSaveSendsTheEventAgainUnderTheSameId) {
+    {
+        FBAnalyticEvent backend;
+        backend.PushEvent("once", 1, nullptr);
+        BringSdkUp();
+        backend.PushCachedEvents();
+    }
+    Kill();  // the removal was not saved yet
+    {
+        FBAnalyticEvent restarted;
+        ASSERT_EQ(restarted.CachedEvents().size(), 1u);
+        restarted.PushCachedEvents();
+        Engine::PlayerPrefs::Save();
+    }
+    Kill();
+    FBAnalyticEvent third;
+    EXPECT_TRUE(third.CachedEvents().empty()) << "a saved removal is final";
+    auto lines = Sent();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(IdOf(lines[0]), "");
+    EXPECT_EQ(IdOf(lines[0]), IdOf(lines[1]));
+}
+
+TEST_F(FBAnalyticEventOutboxTest, TheOutboxKeepsItsBoundDroppingTheOldestAndCountingThem) {
+    {
+        FBAnalyticEvent backend(OutboxLimits{.maxEvents = 3});
+        for (const char* name : {"e1", "e2", "e3", "e4", "e5"})
+            backend.PushEvent(name, 1, nullptr);
+        EXPECT_EQ(backend.Outbox().Size(), 3u);
+        EXPECT_EQ(backend.Outbox().Dropped(), 2);
+        ASSERT_EQ(backend.CachedEvents().size(), 3u);
+        EXPECT_EQ(backend.CachedEvents().front().eventName, "e3");
+    }
+    Kill();
+    {
+        FBAnalyticEvent restarted(OutboxLimits{.maxEvents = 3});
+        ASSERT_EQ(restarted.CachedEvents().size(), 3u);
+        EXPECT_EQ(restarted.CachedEvents().front().eventName, "e3");
+        EXPECT_EQ(restarted.Outbox().Dropped(), 2) << "the count survives the kill";
+    }
+    // The byte bound: each entry here is some 60 bytes.
+    FBAnalyticEvent small(OutboxLimits{.maxEvents = 100, .maxBytes = 200});
+    for (int i = 0; i < 10; ++i)
+        small.PushEvent("bytes", 1, nullptr);
+    EXPECT_LE(small.Outbox().Bytes(), 200u);
+    EXPECT_GE(small.Outbox().Size(), 2u);
+    EXPECT_EQ(small.CachedEvents().size(), small.Outbox().Size());
+}
+
+TEST_F(FBAnalyticEventOutboxTest, AnUnreadableEntryIsDroppedAndCountedAndTheRestIsSent) {
+    {
+        FBAnalyticEvent backend;
+        backend.PushEvent("first", 1, nullptr);
+        backend.PushEvent("second", 1, nullptr);
+    }
+    Engine::PlayerPrefs::SetString("Analytics.Outbox.Social.0", "{not json");
+    Engine::PlayerPrefs::Save();
+    Kill();
+    FBAnalyticEvent restarted;
+    ASSERT_EQ(restarted.CachedEvents().size(), 1u);
+    EXPECT_EQ(restarted.CachedEvents()[0].eventName, "second");
+    EXPECT_EQ(restarted.Outbox().Dropped(), 1);
 }
 
 }  // namespace
