@@ -14,7 +14,11 @@ void Keep(std::deque<T>& kept, T item) {
 }  // namespace
 
 void AnalyticEventMock::PushEvent(const std::string& eventName, float amount, AnalyticParamsPtr param) {
-    Keep(m_Pushed, {eventName, amount, std::make_shared<AnalyticParams>(param ? *param : AnalyticParams{})});
+    AnalyticEventData pushed;
+    pushed.eventName = eventName;
+    pushed.value = amount;
+    pushed.param = std::make_shared<AnalyticParams>(param ? *param : AnalyticParams{});
+    Keep(m_Pushed, std::move(pushed));
     Engine::Log::Info("AnalyticMockEvent: " + eventName);
     if (!param)
         return;

@@ -15,9 +15,11 @@ FBAnalyticEvent::FBAnalyticEvent(OutboxLimits limits) : m_Outbox("Social", limit
     std::random_device entropy;
     m_RunId = fmt::format("{:08x}{:08x}", entropy(), entropy());
     for (auto& [sequence, stored] : m_Outbox.Events())
-        m_ListCachedEvents.push_back({stored.name, stored.value,
-                                      std::make_shared<AnalyticParams>(std::move(stored.params)), stored.id,
-                                      sequence});
+        m_ListCachedEvents.push_back({.eventName = stored.name,
+                                      .value = stored.value,
+                                      .param = std::make_shared<AnalyticParams>(std::move(stored.params)),
+                                      .id = stored.id,
+                                      .outboxSequence = sequence});
 }
 
 std::string FBAnalyticEvent::NextId() {
@@ -30,7 +32,8 @@ void FBAnalyticEvent::Send(const AnalyticEventData& event) {
 }
 
 void FBAnalyticEvent::PushEvent(const std::string& eventName, float value, AnalyticParamsPtr param) {
-    AnalyticEventData event{eventName, value, std::move(param), NextId()};
+    AnalyticEventData event{
+        .eventName = eventName, .value = value, .param = std::move(param), .id = NextId()};
     if (Engine::SocialSdk::Current().IsInitialized()) {
         Send(event);
         return;
