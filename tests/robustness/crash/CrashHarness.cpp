@@ -14,8 +14,13 @@
 //
 //   robustness_crash [--cycles N] [--game-every K] [--max-delay-ms M] [--seed S] [--work DIR]
 //
-// Prints the figures and exits 1 when any acknowledged save was lost, a store failed to open or a
-// record was damaged.
+// The game's analytics must lose nothing either: every event its social backend numbered (ids are
+// "<run>-<n>", n counting from 1 in each run) is in the social SDK's event file or still in the
+// outbox, or was dropped to keep the outbox's bound; an event sent twice (a kill between its delivery
+// and the save that removed it from the outbox) is counted as a duplicate.
+//
+// Prints the figures and exits 1 when any acknowledged save was lost, a store failed to open, a
+// record was damaged or an analytics event was lost.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -28,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -42,6 +48,7 @@
 #include "persistence/SecurePrefsModule.h"
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
+#include "services/analytics/AnalyticsOutbox.h"
 
 namespace {
 
@@ -68,6 +75,7 @@ struct Figures {
     int foundLast = 0;      // the restart found the last acknowledged record
     int foundInFlight = 0;  // ... the one whose save was running
     int gameRunsEnded = 0, gameRunsKilled = 0, gameRecordWrong = 0;
+    long long eventsSent = 0, eventsWaiting = 0, eventsLost = 0, eventsDuplicated = 0, eventsDropped = 0;
 };
 
 fs::path SelfDir() {
@@ -138,7 +146,9 @@ long long Wealth(const Progress& progress, const ArmyBattle::EconomyTuning& econ
 
 struct Stored {
     bool opened = false;
-    std::optional<Progress> progress;  // none when the record cannot be read
+    std::optional<Progress> progress;    // none when the record cannot be read
+    std::vector<std::string> outboxIds;  // the analytics events waiting in the social outbox
+    long long outboxDropped = 0;
 };
 
 /// The record stored in `dir`, read the way the game reads it, as its restart takes it up: a new
@@ -158,8 +168,54 @@ Stored StoredProgress(const fs::path& dir, const ArmyBattle::EconomyTuning& econ
         progress->money += pending.purse;
     } catch (const std::exception&) {
     }
+    Stored stored{true, progress, {}, 0};
+    const Qarn::AnalyticsOutbox outbox("Social");
+    for (const auto& [sequence, event] : outbox.Events())
+        stored.outboxIds.push_back(event.id);
+    stored.outboxDropped = outbox.Dropped();
     Engine::PlayerPrefs::CloseWithoutSaving();
-    return {true, progress};
+    return stored;
+}
+
+/// The "id" member of an event line of an SDK's event file; empty when it has none.
+std::string EventId(const std::string& line) {
+    const std::string marker = R"("id":")";
+    const auto at = line.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + marker.size();
+    return line.substr(start, line.find('"', start) - start);
+}
+
+struct EventAudit {
+    long long sent = 0, waiting = 0, lost = 0, duplicated = 0;
+};
+
+/// Checks the ids of every run's events: each of 1..n (n the highest seen of that run) must have been
+/// sent or still wait in the outbox. Ids sent more than once count as duplicates.
+EventAudit AuditEvents(const std::vector<std::string>& sinkLines, const std::vector<std::string>& outboxIds) {
+    std::map<std::string, std::map<long long, int>> seen;  // run -> number -> times sent (0: waiting)
+    EventAudit audit;
+    auto note = [&seen](const std::string& id, int sent) {
+        const auto dash = id.rfind('-');
+        if (dash == std::string::npos)
+            return false;
+        seen[id.substr(0, dash)][std::atoll(id.c_str() + dash + 1)] += sent;
+        return true;
+    };
+    for (const std::string& line : sinkLines)
+        if (const std::string id = EventId(line); !id.empty() && note(id, 1))
+            ++audit.sent;
+    for (const std::string& id : outboxIds)
+        if (note(id, 0))
+            ++audit.waiting;
+    for (const auto& [run, numbers] : seen) {
+        const long long highest = numbers.rbegin()->first;
+        audit.lost += highest - static_cast<long long>(numbers.size());
+        for (const auto& [number, times] : numbers)
+            audit.duplicated += times > 1 ? times - 1 : 0;
+    }
+    return audit;
 }
 
 /// The progress after a bot run's last level line: "Level 3: army 12 vs 10, ..., win, purse 300, coins 420"
@@ -222,7 +278,9 @@ int main(int argc, char** argv) {
     Figures figures;
     std::int32_t lastAck = -1;  // money of the last acknowledged save (-1: the fresh record)
     std::optional<std::int32_t> inFlight;
-    Progress gameRecord = fresh;              // what the game's restart takes up
+    Progress gameRecord = fresh;          // what the game's restart takes up
+    EventAudit lastAudit, auditedBefore;  // the game directory's events; those of earlier ones
+    long long lastDropped = 0, droppedBefore = 0;
     std::chrono::milliseconds gameLength{0};  // the longest game run that ended
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
         ++figures.cycles;
@@ -280,9 +338,23 @@ int main(int argc, char** argv) {
                         cycle, floor.level + 1, Wealth(floor, economy));
                 }
             }
+            const EventAudit events = AuditEvents(Lines(gameDir / "social_events.jsonl"), found.outboxIds);
+            // The outbox's bound drops the oldest on purpose; those are counted, not lost.
+            if (events.lost > found.outboxDropped)
+                std::printf("cycle %d: %lld analytics events were lost\n", cycle,
+                            events.lost - found.outboxDropped);
+            figures.eventsLost = std::max(figures.eventsLost, events.lost - found.outboxDropped);
+            lastAudit = events;
+            lastDropped = found.outboxDropped;
             gameRecord = stored.value_or(fresh);
             // Levels grow with the record, and runs with them: start over before they get long.
             if (gameRecord.level >= kGameLevelsBeforeFresh) {
+                auditedBefore.sent += lastAudit.sent;
+                auditedBefore.waiting += lastAudit.waiting;
+                auditedBefore.duplicated += lastAudit.duplicated;
+                droppedBefore += lastDropped;
+                lastAudit = {};
+                lastDropped = 0;
                 fs::remove_all(gameDir);
                 fs::create_directories(gameDir);
                 gameRecord = fresh;
@@ -340,15 +412,22 @@ int main(int argc, char** argv) {
         }
         figures.killedInsideSave += savingOpen ? 1 : 0;
     }
+    figures.eventsSent = auditedBefore.sent + lastAudit.sent;
+    figures.eventsWaiting = lastAudit.waiting;
+    figures.eventsDuplicated = auditedBefore.duplicated + lastAudit.duplicated;
+    figures.eventsDropped = droppedBefore + lastDropped;
     std::printf(
         "crash cycles: %d (%d saver, %d game); %d acknowledged saves, %d kills inside a save; restarts found "
         "the last acknowledged record %d times, the in-flight one %d times; %d acknowledged saves lost, %d "
-        "stores failed to open, %d records damaged; game runs ended %d, killed %d, wrong record %d\n",
+        "stores failed to open, %d records damaged; game runs ended %d, killed %d, wrong record %d; "
+        "analytics events %lld sent, %lld still waiting, %lld sent twice, %lld dropped, %lld lost\n",
         figures.cycles, figures.saverCycles, figures.gameCycles, figures.saves, figures.killedInsideSave,
         figures.foundLast, figures.foundInFlight, figures.lostAcknowledged, figures.failedToOpen,
-        figures.damaged, figures.gameRunsEnded, figures.gameRunsKilled, figures.gameRecordWrong);
+        figures.damaged, figures.gameRunsEnded, figures.gameRunsKilled, figures.gameRecordWrong,
+        figures.eventsSent, figures.eventsWaiting, figures.eventsDuplicated, figures.eventsDropped,
+        figures.eventsLost);
     const bool ok = figures.lostAcknowledged == 0 && figures.failedToOpen == 0 && figures.damaged == 0 &&
-                    figures.gameRecordWrong == 0;
+                    figures.gameRecordWrong == 0 && figures.eventsLost == 0;
     if (ok)
         fs::remove_all(options.work);
     else
