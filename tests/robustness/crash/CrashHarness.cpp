@@ -218,6 +218,16 @@ EventAudit AuditEvents(const std::vector<std::string>& sinkLines, const std::vec
     return audit;
 }
 
+/// The purses a bot run's level lines report ("…, purse 300, coins 420"), added up.
+long long PursesPaid(const std::vector<std::string>& lines) {
+    long long paid = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("Level ", 0) == 0)
+            if (const auto at = line.find(", purse "); at != std::string::npos)
+                paid += std::atoll(line.c_str() + at + 8);
+    return paid;
+}
+
 /// The progress after a bot run's last level line: "Level 3: army 12 vs 10, ..., win, purse 300, coins 420"
 /// (the bot watches no free-soldier ads, so its army is the soldiers owned).
 std::optional<Progress> BotResult(const std::vector<std::string>& lines) {
@@ -321,6 +331,14 @@ int main(int argc, char** argv) {
             }
             if (exit && *exit == 0) {
                 ++figures.gameRunsEnded;
+                // Exactly what the run started from plus every purse it was paid: a purse paid twice
+                // (or one lost) shows here.
+                if (stored && Wealth(*stored, economy) != Wealth(gameRecord, economy) + PursesPaid(lines)) {
+                    ++figures.gameRecordWrong;
+                    std::printf("cycle %d: the game ended with wealth %lld, not %lld plus its purses %lld\n",
+                                cycle, Wealth(*stored, economy), Wealth(gameRecord, economy),
+                                PursesPaid(lines));
+                }
                 if (!stored || !ranTo || stored->level != ranTo->level || stored->money != ranTo->money) {
                     ++figures.lostAcknowledged;
                     std::printf("cycle %d: the game ended but its record was not stored\n", cycle);
