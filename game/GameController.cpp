@@ -491,9 +491,12 @@ void GameController::OnClickGameOverNext() {
     if (servicesController)
         servicesController->ShowFullAdsWithTime(fullAdsDelayTime, nullptr, nullptr);
     AddMoney(currentLevelMoney);
-    // Durable with the paid coins at the next save; until then a restart pays the purse instead.
+    // The paid coins and the cleared purse go to the store together, durable at its next save (by
+    // whoever saves); until then a restart pays the purse instead.
     pendingReward.purse = 0;
     StorePendingReward();
+    if (dataController)
+        dataController->WriteRecord();
     InitLevel(playerSecret->level);
     confetti->isShowingConfetti = false;
 }

@@ -39,9 +39,13 @@ void DataController::Start() {
     playerData = Pool::Get<PlayerSecret>();
 }
 
-bool DataController::SaveData() {
-    if (playerData)
+void DataController::WriteRecord() {
+    if (dataService && playerData)
         Secure().SetObject(PLAYER_DATA_KEY, *playerData);
+}
+
+bool DataController::SaveData() {
+    WriteRecord();
     if (dataService->Save())
         return true;
     Engine::Log::Error("The player's progress could not be saved; it stays in memory for the next save");

@@ -40,6 +40,10 @@ public:
     /// has its store.
     /// False when the store could not be saved (logged at error level; the record stays in memory).
     bool SaveCheckpoint();
+    /// Writes the record to the secure store without saving: whichever save of the store comes next
+    /// makes it durable together with the other keys written meanwhile (the game keeps the keys that
+    /// must change with the record in step this way). Does nothing before the controller has its store.
+    void WriteRecord();
 
     /// Where the damaged record was kept in this run, empty when none was damaged.
     const std::string& DamagedRecordKey() const { return m_DamagedKey; }

@@ -327,7 +327,7 @@ void ServicesController::InitServices() {
     if (config.IapTestFree || config.IsTestNoAnalytic || Engine::Application::IsDevelopmentHost()) {
         m_ListAnalytics.push_back(std::make_unique<AnalyticEventMock>());
     } else {
-        m_ListAnalytics.push_back(std::make_unique<FBAnalyticEvent>());
+        m_ListAnalytics.push_back(std::make_unique<FBAnalyticEvent>(OutboxLimits::FromSettings()));
         auto kochava = std::make_unique<KochavaAnalyticModule>(config.kochavaConfig.androidID,
                                                                config.kochavaConfig.iosID);
         m_KochavaAnalytic = kochava.get();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <variant>
 
 #include "platform/core/Log.h"
+#include "platform/core/Settings.h"
 #include "platform/data/JsonRecord.h"
 #include "platform/data/PlayerPrefs.h"
 
@@ -117,6 +119,17 @@ std::uint64_t ReadSequence(const std::string& key) {
 }
 
 }  // namespace
+
+OutboxLimits OutboxLimits::FromSettings() {
+    OutboxLimits limits;
+    auto setting = [](const char* name, std::size_t fallback) {
+        return static_cast<std::size_t>(
+            std::max<long long>(1, Engine::Settings::GetInt(name, static_cast<long long>(fallback))));
+    };
+    limits.maxEvents = setting("analytics.outbox_max_events", limits.maxEvents);
+    limits.maxBytes = setting("analytics.outbox_max_bytes", limits.maxBytes);
+    return limits;
+}
 
 AnalyticsOutbox::AnalyticsOutbox(std::string name, Limits limits)
     : m_Prefix("Analytics.Outbox." + std::move(name) + "."), m_Limits(limits) {

@@ -36,6 +36,10 @@ struct OutboxEvent {
 struct OutboxLimits {
     std::size_t maxEvents = 10000;
     std::size_t maxBytes = 5 * 1024 * 1024;
+
+    /// The defaults above, or the settings "analytics.outbox_max_events" and "analytics.outbox_max_bytes"
+    /// (at least 1 each).
+    static OutboxLimits FromSettings();
 };
 
 class AnalyticsOutbox {

@@ -167,6 +167,14 @@ TEST_F(CheckpointTest, AKilledAppKeepsEveryFinishedLevelAndPaysItsPurseOnce) {
              Tap(host, *game.gameOverButonNext);
          },
          1, 100 + 25},
+        // Another part of the game saves the store after Next: the paid coins go with the purse.
+        {"after Next and a save by another part",
+         [](auto& host, auto& game) {
+             WinLevel(host, game);
+             Tap(host, *game.gameOverButonNext);
+             Engine::PlayerPrefs::Save();
+         },
+         1, 100 + 25},
         // Replay gives the purse up.
         {"after Replay",
          [](auto& host, auto& game) {

@@ -12,7 +12,11 @@
 //     printed, or as the record it started from: the same level or the next, and at least the same
 //     wealth (coins plus what the owned soldiers cost).
 //
+// With --social-never-ready B the social SDK never comes up in the game runs and their outbox is bound to
+// B events: every event waits there, and it must never hold more than B, the oldest dropped and counted.
+//
 //   robustness_crash [--cycles N] [--game-every K] [--max-delay-ms M] [--seed S] [--work DIR]
+//                    [--social-never-ready B]
 //
 // The game's analytics must lose nothing either: every event its social backend numbered (ids are
 // "<run>-<n>", n counting from 1 in each run) is in the social SDK's event file or still in the
@@ -63,6 +67,7 @@ struct Options {
     int maxDelayMs = 600;
     unsigned seed = 1;
     fs::path work;
+    int neverReadyBound = 0;  // > 0: the social SDK never comes up; the outbox's bound
 };
 
 struct Figures {
@@ -74,7 +79,7 @@ struct Figures {
     int damaged = 0;        // a restart found the record damaged
     int foundLast = 0;      // the restart found the last acknowledged record
     int foundInFlight = 0;  // ... the one whose save was running
-    int gameRunsEnded = 0, gameRunsKilled = 0, gameRecordWrong = 0;
+    int gameRunsEnded = 0, gameRunsKilled = 0, gameRecordWrong = 0, outboxOverBound = 0;
     long long eventsSent = 0, eventsWaiting = 0, eventsLost = 0, eventsDuplicated = 0, eventsDropped = 0;
 };
 
@@ -259,6 +264,8 @@ Options Parse(int argc, char** argv) {
             options.seed = static_cast<unsigned>(std::atoi(value));
         else if (name == "--work")
             options.work = value;
+        else if (name == "--social-never-ready")
+            options.neverReadyBound = std::atoi(value);
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             std::exit(2);
@@ -298,9 +305,20 @@ int main(int argc, char** argv) {
         if (options.gameEvery > 0 && cycle % options.gameEvery == options.gameEvery - 1) {
             ++figures.gameCycles;
             const fs::path out = options.work / "game.out";
-            pid_t pid = Spawn({ROBUSTNESS_GAME_BINARY, "--headless", "--bot", "--levels", "2", "--data-dir",
-                               gameDir.string(), "--seed", std::to_string(random())},
-                              out);
+            std::vector<std::string> command = {ROBUSTNESS_GAME_BINARY,
+                                                "--headless",
+                                                "--bot",
+                                                "--levels",
+                                                "2",
+                                                "--data-dir",
+                                                gameDir.string(),
+                                                "--seed",
+                                                std::to_string(random())};
+            if (options.neverReadyBound > 0)
+                command.insert(command.end(),
+                               {"--set", "sdk.social.init_fails=1", "--set",
+                                "analytics.outbox_max_events=" + std::to_string(options.neverReadyBound)});
+            pid_t pid = Spawn(command, out);
             // The first game run goes to its end and sets the scale: later ones are killed at a moment
             // drawn up to twice the longest run that ended, so about half end and the rest die inside.
             const auto started = std::chrono::steady_clock::now();
@@ -355,6 +373,12 @@ int main(int argc, char** argv) {
                         "(level %d, wealth %lld) had\n",
                         cycle, floor.level + 1, Wealth(floor, economy));
                 }
+            }
+            if (options.neverReadyBound > 0 &&
+                found.outboxIds.size() > static_cast<std::size_t>(options.neverReadyBound)) {
+                ++figures.outboxOverBound;
+                std::printf("cycle %d: the outbox holds %zu events, over its bound\n", cycle,
+                            found.outboxIds.size());
             }
             const EventAudit events = AuditEvents(Lines(gameDir / "social_events.jsonl"), found.outboxIds);
             // The outbox's bound drops the oldest on purpose; those are counted, not lost.
@@ -445,7 +469,7 @@ int main(int argc, char** argv) {
         figures.eventsSent, figures.eventsWaiting, figures.eventsDuplicated, figures.eventsDropped,
         figures.eventsLost);
     const bool ok = figures.lostAcknowledged == 0 && figures.failedToOpen == 0 && figures.damaged == 0 &&
-                    figures.gameRecordWrong == 0 && figures.eventsLost == 0;
+                    figures.gameRecordWrong == 0 && figures.eventsLost == 0 && figures.outboxOverBound == 0;
     if (ok)
         fs::remove_all(options.work);
     else
