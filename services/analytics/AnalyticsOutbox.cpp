@@ -104,8 +104,7 @@ OutboxEvent Decode(std::string_view text) {
             const Engine::Json::Node param = params.At(i);
             if (param.Size() != 3)
                 throw Engine::Json::Error("a parameter is not [key, kind, value]");
-            event.params.insert_or_assign(param.At(0).AsString(),
-                                          DecodeValue(param.At(1).AsString(), param.At(2)));
+            event.params[param.At(0).AsString()] = DecodeValue(param.At(1).AsString(), param.At(2));
         }
     });
     return event;
