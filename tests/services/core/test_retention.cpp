@@ -176,14 +176,14 @@ TEST_F(Retention, OutOfRangeStoredCountersCountAsAbsent) {
         m_Store.SetInt(RetentionModule::COUNT_DAY_KEY, damaged);
         RetentionModule module(m_Store, m_Clock);
 
-        // Two days before the first reading: the day number keeps what is stored, here nothing valid;
-        // the date is new, so one date is added to the count started afresh.
-        m_Clock.now = Local(2024, 3, 8, 12);
+        // Two days after the first reading: the date is new, so one date is added to the count started
+        // afresh, and the day number is counted again from the first reading.
+        m_Clock.now = Local(2024, 3, 12, 12);
         module.UpdateTimeNow();
         EXPECT_EQ(module.GetCountDate(), 2);
-        EXPECT_EQ(module.GetCountDay(), 1);
+        EXPECT_EQ(module.GetCountDay(), 3);
         EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DATE_KEY, 0), 2);
-        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), 1);
+        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), 3);
         ASSERT_EQ(Engine::Log::Ring().size(), 1u) << "logged once for both counters";
         EXPECT_EQ(
             Engine::Log::Ring().front().message,
@@ -191,7 +191,7 @@ TEST_F(Retention, OutOfRangeStoredCountersCountAsAbsent) {
 
         // Damaged again later in the run: repaired without another line.
         m_Store.SetInt(RetentionModule::COUNT_DATE_KEY, damaged);
-        m_Clock.now = Local(2024, 3, 9, 12);
+        m_Clock.now = Local(2024, 3, 13, 12);
         module.UpdateTimeNow();
         EXPECT_EQ(module.GetCountDate(), 2);
         EXPECT_EQ(Engine::Log::Ring().size(), 1u);
