@@ -3,10 +3,13 @@
 // side, which must grow linearly with n.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frame/Pool.h"
@@ -94,10 +97,25 @@ BENCHMARK(BM_MassBattleFrame)->UseManualTime()->Iterations(600)->Unit(benchmark:
 
 // The game scene at displayed level 30 with an army a player reaches by then, from the fight button to
 // game over.
+/// A fresh folder under the system's temporary folder; empty when none could be made.
+std::filesystem::path TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "armybattle-bench-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+// Argument 0: the store in memory and no player-data controller (the fight alone); 1: a real store
+// file and the player-data controller, as a player runs it (the game over's checkpoint included).
 void BM_Level30Fight(benchmark::State& state) {
     Engine::Log::SetConsoleEnabled(false);
     Engine::Application::SetRole(Engine::Role::DevelopmentHost);
-    Engine::PlayerPrefs::UseInMemory();
+    const bool onDisk = state.range(0) == 1;
+    const std::filesystem::path dir = onDisk ? TemporaryFolder() : std::filesystem::path();
+    if (onDisk && (dir.empty() || !Engine::PlayerPrefs::Open(dir).ok)) {
+        state.SkipWithError("cannot open a store");
+        return;
+    }
+    if (!onDisk)
+        Engine::PlayerPrefs::UseInMemory();
     ArmyBattle::GameTuning tuning =
         ArmyBattle::LoadGameTuning(std::string(ARMYBATTLE_ASSETS_DIR) + "/" + ArmyBattle::GAME_TUNING_FILE);
     double simulated = 0, wall = 0;
@@ -116,7 +134,7 @@ void BM_Level30Fight(benchmark::State& state) {
         ArmyBattle::GameScene scene;
         host->LoadScene([&] {
             scene = ArmyBattle::BuildGameScene(
-                {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = false});
+                {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = onDisk});
         });
         host->Frame();
         ArmyBattle::GameController& game = *scene.gameController;
@@ -141,8 +159,54 @@ void BM_Level30Fight(benchmark::State& state) {
     state.counters["times_real_time"] = simulated / wall;
     state.counters["fight_seconds"] = simulated / fights;
     state.counters["enemies"] = enemies;
+    if (onDisk) {
+        Engine::PlayerPrefs::UseInMemory();
+        std::filesystem::remove_all(dir);
+    }
 }
-BENCHMARK(BM_Level30Fight)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level30Fight)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// One checkpoint as the game makes it at a game over: the encrypted record and the pending purse
+// written, then one commit of the store file. Target: median ≤ 5 ms on a phone-class disk.
+void BM_Checkpoint(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Application::SetRole(Engine::Role::DevelopmentHost);
+    const std::filesystem::path dir = TemporaryFolder();
+    if (dir.empty() || !Engine::PlayerPrefs::Open(dir).ok) {
+        state.SkipWithError("cannot open a store");
+        return;
+    }
+    Qarn::Pool::Set<Qarn::PlayerSecret>(Qarn::PlayerSecret{});
+    Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
+    {
+        Engine::HeadlessHost host;
+        ArmyBattle::GameScene scene;
+        host.LoadScene([&] {
+            scene = ArmyBattle::BuildGameScene(
+                {.tuning = ArmyBattle::LoadGameTuning(std::string(ARMYBATTLE_ASSETS_DIR) + "/" +
+                                                      ArmyBattle::GAME_TUNING_FILE),
+                 .servicesConfig = Qarn::ServicesConfig{}});
+        });
+        host.Frame();
+        ArmyBattle::GameController& game = *scene.gameController;
+        std::vector<double> saves;
+        for (auto _ : state) {
+            game.playerSecret->money += 1;  // a changed record, as every game over has
+            game.currentLevelMoney = static_cast<std::int32_t>(saves.size());
+            auto start = Clock::now();
+            game.GameOver(saves.size() % 2 == 0);
+            double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            saves.push_back(seconds);
+        }
+        std::sort(saves.begin(), saves.end());
+        state.counters["median_ms"] = saves[saves.size() / 2] * 1e3;
+        state.counters["p99_ms"] = saves[saves.size() * 99 / 100] * 1e3;
+    }
+    Engine::PlayerPrefs::UseInMemory();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Checkpoint)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // InitLevel with `n` soldiers against `n` enemies in the game scene. The frame that follows (the old
 // units go at its end, the new crowd takes its first step) is outside the timing. Below about 500 a
