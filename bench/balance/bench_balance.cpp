@@ -39,7 +39,7 @@ std::vector<App::FightJob> Level30Jobs(int count) {
     std::vector<App::FightJob> jobs;
     for (int i = 0; i < count; ++i) {
         std::size_t rating = static_cast<std::size_t>(i) % App::kRatingCount;
-        jobs.push_back({i, kLevel, armies.back().allies, armies.back().coins, static_cast<int>(rating),
+        jobs.push_back({i, 0, kLevel, armies.back().allies, armies.back().coins, static_cast<int>(rating),
                         App::FightSeed(1, kLevel, rating, i)});
     }
     return jobs;
@@ -77,7 +77,7 @@ double g_OneWorkerRate = 0;
 void BM_Level30FightsOnWorkers(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     std::vector<App::FightJob> jobs = Level30Jobs(kBatch);
-    App::WorkerPoolOptions options{ARMYBATTLE_PROGRAM, kAssets, workers};
+    App::WorkerPoolOptions options{ARMYBATTLE_PROGRAM, kAssets, {}, workers};
     double seconds = 0;
     const double cpuBefore = ChildrenCpuSeconds();
     for (auto _ : state) {
