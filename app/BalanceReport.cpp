@@ -185,7 +185,7 @@ std::string FormatSvg(const BalanceTable& table) {
         kLeft, Escape(table.tuning));
     svg += fmt::format(
         "<text x=\"{}\" y=\"56\" fill=\"#444444\">StartGold {}, KillGold {}, StartNumberAlly {}, "
-        "StartNumberEnemy {}, EnemyEachLevel {}; {} fights per point (bands: 95 % Wilson), seed {}</text>\n",
+        "StartNumberEnemy {}, EnemyEachLevel {}; {} fights per point, seed {}</text>\n",
         kLeft, v.StartGold, v.KillGold, v.StartNumberAlly, v.StartNumberEnemy, v.EnemyEachLevel, table.trials,
         table.seed);
 
@@ -237,7 +237,7 @@ std::string FormatSvg(const BalanceTable& table) {
             upper += fmt::format("{:.1f},{:.1f} ", x(row.level), y(high));
             lower = fmt::format(" {:.1f},{:.1f}", x(row.level), y(low)) + lower;
         }
-        svg += fmt::format("<polygon points=\"{}{}\" fill=\"{}\" fill-opacity=\"0.13\" stroke=\"none\"/>\n",
+        svg += fmt::format("<polygon points=\"{}{}\" fill=\"{}\" fill-opacity=\"0.1\" stroke=\"none\"/>\n",
                            upper, lower.empty() ? "" : lower.substr(1), kLineColors[rating]);
     }
     // One line per word, worst first so that the best is drawn on top; dots mark the measured levels.
@@ -259,17 +259,19 @@ std::string FormatSvg(const BalanceTable& table) {
             points);
         svg += dots + "\n</g>\n";
     }
-    // Where each word first wins less than half: a triangle under the 50 % line, pointing at it.
+    // Where each word first wins less than half: a triangle on the 50 % line pointing down at that level;
+    // words that fall at the same level stack their triangles downwards.
+    std::vector<int> fallLevels;
     for (std::size_t rating = 0; rating < kRatingCount; ++rating) {
-        if (int level = FirstLevelBelowHalf(table, rating)) {
-            const double px = x(level), py = y(0.5);
-            svg += fmt::format(
-                "<path d=\"M{0:.1f},{1:.1f} l-7,14 h14 z\" fill=\"{2}\" stroke=\"#ffffff\" "
-                "stroke-width=\"1.5\">"
-                "<title>{3}: below 50% from level {4}</title></path>\n",
-                px, py + 2 + 15 * static_cast<double>(rating), kLineColors[rating],
-                Escape(RatingWord(rating)), level);
-        }
+        const int level = FirstLevelBelowHalf(table, rating);
+        if (!level)
+            continue;
+        const double stacked = static_cast<double>(std::count(fallLevels.begin(), fallLevels.end(), level));
+        fallLevels.push_back(level);
+        svg += fmt::format(
+            "<path d=\"M{0:.1f},{1:.1f} l-7,-14 h14 z\" fill=\"{2}\" stroke=\"#ffffff\" stroke-width=\"1.5\">"
+            "<title>{3}: below 50% from level {4}</title></path>\n",
+            x(level), y(0.5) + 16 * stacked, kLineColors[rating], Escape(RatingWord(rating)), level);
     }
 
     // The legend, best word on top, as the lines usually stack, each with the level it falls below half.
