@@ -86,15 +86,18 @@ void AddBalanceCommands(CLI::App& cli, BalanceCommandLine& options) {
             "A-B"));
     balance->add_option("--trials", options.trials, "fights per level and rating word (default 20)")
         ->check(CLI::Range(1, kMaxTrials));
-    balance->add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
-        ->check(CLI::Range(1, kMaxJobs));
+    CLI::Option* jobs =
+        balance->add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
+            ->check(CLI::Range(1, kMaxJobs));
     balance->add_option("--config", options.configDir, "folder with the configuration assets");
-    balance->add_option("--out", options.outDir, "folder for balance.csv and balance.svg (default .)");
+    balance->add_option("--out", options.outDir, "folder for balance.csv and the charts (default .)");
     balance->add_option("--seed", options.seed, "seed of the fights (default 1)")
         ->check(CLI::NonNegativeNumber);
     balance->add_option("--tuning", options.tunings,
                         "tuning files, or folders of them, to compare (default: the configuration's)");
-    balance->add_flag("--mpi", options.mpi, "fight on the ranks of an mpirun instead of worker processes");
+    // Under mpirun the ranks are the fighters; a worker count there would say nothing.
+    balance->add_flag("--mpi", options.mpi, "fight on the ranks of an mpirun instead of worker processes")
+        ->excludes(jobs);
     balance->callback([&options] { options.mode = BalanceCommandLine::Mode::Balance; });
 
     // The worker side: started by the balance mode, never by a person, so it is left out of the help.
