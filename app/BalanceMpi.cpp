@@ -57,9 +57,10 @@ void OnTerminated(int) {
     ::_exit(1);
 }
 
-// Ranks 1 to N-1: fight each job rank 0 sends until it sends the stop.
-int FightForRankZero(const std::filesystem::path& configDir,
-                     const std::vector<std::filesystem::path>& given) {
+// Ranks 1 to N-1: fight each job rank 0 sends until it sends the stop. Whatever goes wrong here is
+// told to rank 0, which reports it and ends the run, so a stopped rank has nothing to add.
+void FightForRankZero(const std::filesystem::path& configDir,
+                      const std::vector<std::filesystem::path>& given) {
     Engine::Log::SetConsoleEnabled(false);
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -82,7 +83,6 @@ int FightForRankZero(const std::filesystem::path& configDir,
                              assets ? "malformed job '" + message + "'" : error),
                  0, kFailureTag);
     }
-    return assets ? 0 : 2;
 }
 
 class Coordinator {
@@ -251,9 +251,9 @@ int RunBalanceOverMpi(const std::filesystem::path& configDir,
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
     if (rank != 0) {
-        int exitCode = FightForRankZero(configDir, tunings);
+        FightForRankZero(configDir, tunings);
         MPI_Finalize();
-        return exitCode;
+        return 0;
     }
     struct sigaction terminated {};
     terminated.sa_handler = OnTerminated;

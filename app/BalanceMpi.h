@@ -29,7 +29,7 @@ namespace App {
 /// Runs the balance mode as one rank of an MPI run: initialises MPI, runs `balance` (the balance mode,
 /// which calls RunFightsOverMpi for its fights) on rank 0 and the fighting loop on every other rank
 /// with `configDir`'s services configuration and the `tunings` given, then ends the run. Returns the
-/// rank's exit code: `balance`'s on rank 0; on the others 0, or 2 when their assets could not be read.
+/// rank's exit code: `balance`'s on rank 0; 0 on the others, which tell rank 0 whatever went wrong.
 int RunBalanceOverMpi(const std::filesystem::path& configDir,
                       const std::vector<std::filesystem::path>& tunings, const std::function<int()>& balance);
 
