@@ -107,14 +107,17 @@ protected:
         return std::nullopt;
     }
 
-    /// The process of this test's run whose MPI rank is `rank`; -1 when there is none (yet).
+    /// The process of this test's run whose MPI rank is `rank`; -1 when there is none (yet). Only this
+    /// build's program is looked into, by its marker.
     pid_t FindRank(int rank) const {
         const std::string marker = "\nARMYBATTLE_MPI_TEST=" + m_Root.string() + "\n";
         const std::string rankLine = "\nOMPI_COMM_WORLD_RANK=" + std::to_string(rank) + "\n";
+        const fs::path program = fs::canonical(ARMYBATTLE_PROGRAM);
         std::error_code code;
         for (const auto& entry : fs::directory_iterator("/proc", code)) {
             const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
+            if (name.find_first_not_of("0123456789") != std::string::npos ||
+                fs::read_symlink(entry.path() / "exe", code) != program)
                 continue;
             const pid_t pid = std::stoi(name);
             const std::string environment = EnvironmentOf(pid);
