@@ -49,17 +49,25 @@ protected:
     void TearDown() override { fs::remove_all(m_Root); }
 
     /// Starts `mpirun -np ranks armybattle balance --mpi args...` with its output in out.txt and
-    /// err.txt under `name`; returns mpirun's process id.
-    pid_t StartMpi(const std::string& name, int ranks, const std::vector<std::string>& args) {
+    /// err.txt under `name`; returns mpirun's process id. With `otherRanks`, that many more ranks run
+    /// with the configuration folder `otherConfig` instead.
+    pid_t StartMpi(const std::string& name, int ranks, const std::vector<std::string>& args,
+                   int otherRanks = 0, const fs::path& otherConfig = {}) {
         fs::create_directories(m_Root / name);
-        std::vector<std::string> arguments = {ARMYBATTLE_MPIEXEC, "--oversubscribe", "-np",
-                                              std::to_string(ranks)};
+        std::vector<std::string> arguments = {ARMYBATTLE_MPIEXEC, "--oversubscribe"};
         if (::geteuid() == 0)
-            arguments.insert(arguments.begin() + 1, "--allow-run-as-root");
-        arguments.insert(arguments.end(),
-                         {ARMYBATTLE_PROGRAM, "balance", "--mpi", "--config", ARMYBATTLE_ASSETS_DIR, "--out",
-                          (m_Root / name / "files").string()});
-        arguments.insert(arguments.end(), args.begin(), args.end());
+            arguments.push_back("--allow-run-as-root");
+        auto addRanks = [&](int count, const fs::path& config) {
+            arguments.insert(arguments.end(),
+                             {"-np", std::to_string(count), ARMYBATTLE_PROGRAM, "balance", "--mpi",
+                              "--config", config.string(), "--out", (m_Root / name / "files").string()});
+            arguments.insert(arguments.end(), args.begin(), args.end());
+        };
+        addRanks(ranks, ARMYBATTLE_ASSETS_DIR);
+        if (otherRanks > 0) {
+            arguments.push_back(":");
+            addRanks(otherRanks, otherConfig);
+        }
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -167,6 +175,21 @@ TEST_F(BalanceMpiTest, ThreeRanksWriteTheForkedWorkersFilesByteForByte) {
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(Read(m_Root / "mpi" / "files" / file), expected);
     }
+}
+
+TEST_F(BalanceMpiTest, ARankThatCannotReadItsAssetsFailsTheRunWithItsReason) {
+    // Ranks 1 and 2 look for the configuration where this machine has none, as on a cluster node that
+    // lacks the folder rank 0 was given.
+    pid_t mpirun = StartMpi("lost", 1, {"--levels", "1-2", "--trials", "2"}, 2, m_Root / "elsewhere");
+    ASSERT_GT(mpirun, 0);
+    std::optional<int> exitCode = Wait(mpirun, std::chrono::seconds(120));
+    ASSERT_TRUE(exitCode) << "the run went on waiting";
+    EXPECT_NE(*exitCode, 0);
+    const std::string errors = Read(m_Root / "lost" / "err.txt");
+    EXPECT_NE(errors.find("Balance failed: rank "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(" cannot fight: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find((m_Root / "elsewhere").string()), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(m_Root / "lost" / "files" / "balance.csv"));
 }
 
 TEST_F(BalanceMpiTest, ARankThatDiesEndsTheRunWithAnErrorAndNoFiles) {
