@@ -37,6 +37,9 @@ namespace {
 
 constexpr int kLevel = 30;
 constexpr int kBatch = 600;  // fights per worker run, whatever J is
+// Fights per run of the program: twice the batch, so that a run on all cores still lasts seconds and
+// the start of mpirun or of the workers weighs little.
+constexpr int kProgramBatch = 2 * kBatch;
 
 const std::filesystem::path kAssets = ARMYBATTLE_ASSETS_DIR;
 
@@ -155,10 +158,10 @@ double FightsPerSecondOfRun(bool mpi, int fighters, std::string& error) {
         if (::geteuid() == 0)
             arguments.insert(arguments.begin() + 1, "--allow-run-as-root");
     }
-    // kBatch fights of level 30: the five words, kBatch / 5 trials each.
+    // kProgramBatch fights of level 30: the five words, kProgramBatch / 5 trials each.
     arguments.insert(arguments.end(),
                      {ARMYBATTLE_PROGRAM, "balance", "--levels", std::to_string(kLevel), "--trials",
-                      std::to_string(kBatch / static_cast<int>(App::kRatingCount)), "--config",
+                      std::to_string(kProgramBatch / static_cast<int>(App::kRatingCount)), "--config",
                       kAssets.string(), "--out", out.string()});
     if (mpi)
         arguments.push_back("--mpi");
@@ -211,7 +214,7 @@ void BM_Level30FightsOverMpi(benchmark::State& state) {
     }
     if (ranks == 1)
         g_OneRankRate = rate;
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetItemsProcessed(state.iterations() * kProgramBatch);
     state.counters["fights_per_s"] = rate;
     state.counters["forked_fights_per_s"] = forked;
     state.counters["vs_forked"] = rate / forked;
