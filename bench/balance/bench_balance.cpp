@@ -214,7 +214,6 @@ void BM_Level30FightsOverMpi(benchmark::State& state) {
     }
     if (ranks == 1)
         g_OneRankRate = rate;
-    state.SetItemsProcessed(state.iterations() * kProgramBatch);
     state.counters["fights_per_s"] = rate;
     state.counters["forked_fights_per_s"] = forked;
     state.counters["vs_forked"] = rate / forked;
