@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/BalanceFight.h"
+#include "app/BalanceMpi.h"
 #include "app/BalanceReport.h"
 #include "app/BalanceWorkers.h"
 #include "game/GameTuning.h"
@@ -67,8 +68,8 @@ void AddBalanceCommands(CLI::App& cli, BalanceCommandLine& options) {
     options.jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxJobs);
     CLI::App* balance = cli.add_subcommand(
         "balance",
-        "Fight seeded headless battles for every level and rating word; write balance.csv and "
-        "balance.svg");
+        "Fight seeded headless battles for every tuning, level and rating word; write balance.csv and a "
+        "chart per tuning");
     balance
         ->add_option_function<std::string>(
             "--levels",
@@ -85,38 +86,50 @@ void AddBalanceCommands(CLI::App& cli, BalanceCommandLine& options) {
             "A-B"));
     balance->add_option("--trials", options.trials, "fights per level and rating word (default 20)")
         ->check(CLI::Range(1, kMaxTrials));
-    balance->add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
-        ->check(CLI::Range(1, kMaxJobs));
+    CLI::Option* jobs =
+        balance->add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
+            ->check(CLI::Range(1, kMaxJobs));
     balance->add_option("--config", options.configDir, "folder with the configuration assets");
-    balance->add_option("--out", options.outDir, "folder for balance.csv and balance.svg (default .)");
+    balance->add_option("--out", options.outDir, "folder for balance.csv and the charts (default .)");
     balance->add_option("--seed", options.seed, "seed of the fights (default 1)")
         ->check(CLI::NonNegativeNumber);
+    balance->add_option("--tuning", options.tunings,
+                        "tuning files, or folders of them, to compare (default: the configuration's)");
+    // Under mpirun the ranks are the fighters; a worker count there would say nothing.
+    balance->add_flag("--mpi", options.mpi, "fight on the ranks of an mpirun instead of worker processes")
+        ->excludes(jobs);
     balance->callback([&options] { options.mode = BalanceCommandLine::Mode::Balance; });
 
     // The worker side: started by the balance mode, never by a person, so it is left out of the help.
     CLI::App* worker = cli.add_subcommand("balance-worker", "");
     worker->group("");
     worker->add_option("--config", options.configDir, "folder with the configuration assets");
+    worker->add_option("--tuning", options.tunings, "tuning files, in the run's order");
     worker->callback([&options] { options.mode = BalanceCommandLine::Mode::Worker; });
 }
 
 int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& configDir,
                const std::filesystem::path& program, std::FILE* out, std::FILE* progress) {
-    ArmyBattle::GameTuning tuning;
-    try {
-        tuning = ArmyBattle::LoadGameTuning(configDir / ArmyBattle::GAME_TUNING_FILE);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "Cannot balance: %s\n", error.what());
-        return 2;
-    }
     std::string error;
-    std::optional<std::vector<LevelArmy>> armies = PlanArmies(tuning.values, options.levels.last, error);
-    if (!armies) {
+    std::optional<std::vector<TuningFile>> tunings = ResolveTuningFiles(options.tunings, configDir, error);
+    std::optional<FightAssets> assets = tunings ? LoadFightAssets(configDir, *tunings, error) : std::nullopt;
+    if (!assets) {
         std::fprintf(stderr, "Cannot balance: %s\n", error.c_str());
         return 2;
     }
+    std::vector<TuningPlan> plans;
+    for (std::size_t i = 0; i < tunings->size(); ++i) {
+        const ArmyBattle::EconomyTuning& values = assets->tunings[i].values;
+        std::optional<std::vector<LevelArmy>> armies = PlanArmies(values, options.levels.last, error);
+        if (!armies) {
+            std::fprintf(stderr, "Cannot balance %s: %s\n", (*tunings)[i].name.c_str(), error.c_str());
+            return 2;
+        }
+        plans.push_back({(*tunings)[i].name, values, std::move(*armies)});
+    }
     const std::int64_t fights = static_cast<std::int64_t>(options.levels.last - options.levels.first + 1) *
-                                static_cast<std::int64_t>(kRatingCount) * options.trials;
+                                static_cast<std::int64_t>(kRatingCount) * options.trials *
+                                static_cast<std::int64_t>(plans.size());
     if (fights > kMaxFights) {
         std::fprintf(stderr, "Cannot balance: %lld fights asked for, at most %lld in one run\n",
                      static_cast<long long>(fights), static_cast<long long>(kMaxFights));
@@ -130,37 +143,49 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
                      code ? (": " + code.message()).c_str() : "");
         return 1;
     }
-    std::vector<FightJob> jobs = MakeJobs(options.levels, options.trials, options.seed, *armies);
+    std::vector<FightJob> jobs = MakeJobs(options.levels, options.trials, options.seed, plans);
     const int workers = std::min<int>(options.jobs, static_cast<int>(jobs.size()));
-    const LevelArmy& first = armies->at(static_cast<std::size_t>(options.levels.first - 1));
-    const LevelArmy& last = armies->back();
-    std::fprintf(out, "Balance: levels %d-%d, %zu fights on %d workers, seed %llu\n", options.levels.first,
-                 options.levels.last, jobs.size(), workers, static_cast<unsigned long long>(options.seed));
-    std::fprintf(out, "Armies of a player who never loses: level %d %d vs %d, level %d %d vs %d\n",
-                 first.level, first.allies, first.enemies, last.level, last.allies, last.enemies);
+    const std::string fighters =
+        options.mpi ? fmt::format("{} MPI ranks", MpiRankCount()) : fmt::format("{} workers", workers);
+    std::fprintf(out, "Balance: levels %d-%d, %zu tuning%s, %zu fights on %s, seed %llu\n",
+                 options.levels.first, options.levels.last, plans.size(), plans.size() == 1 ? "" : "s",
+                 jobs.size(), fighters.c_str(), static_cast<unsigned long long>(options.seed));
+    for (const TuningPlan& plan : plans) {
+        const LevelArmy& first = plan.armies.at(static_cast<std::size_t>(options.levels.first - 1));
+        const LevelArmy& last = plan.armies.back();
+        std::fprintf(out, "Armies of a player who never loses (%s): level %d %d vs %d, level %d %d vs %d\n",
+                     plan.name.c_str(), first.level, first.allies, first.enemies, last.level, last.allies,
+                     last.enemies);
+    }
     std::fflush(out);
 
     ProgressBar bar(progress);
     bar.Show(0, static_cast<int>(jobs.size()));
-    WorkerPoolOptions pool{program, std::filesystem::absolute(configDir), workers};
-    std::optional<std::vector<FightResult>> results = RunFightsInWorkers(
-        jobs, pool, [&](int done, int total) { bar.Show(done, total); }, error);
+    auto show = [&](int done, int total) { bar.Show(done, total); };
+    std::optional<std::vector<FightResult>> results =
+        options.mpi
+            ? RunFightsOverMpi(jobs, *assets, show, error)
+            : RunFightsInWorkers(jobs, {program, std::filesystem::absolute(configDir), *tunings, workers},
+                                 show, error);
     if (!results) {
         std::fprintf(stderr, "\nBalance failed: %s\n", error.c_str());
         return 1;
     }
     const double seconds = bar.Elapsed();
 
-    BalanceTable table =
-        Aggregate(options.levels, options.trials, options.seed, tuning.values, *armies, *results);
-    if (!WriteBalanceFiles(table, options.outDir, error)) {
+    std::vector<BalanceTable> tables =
+        Aggregate(options.levels, options.trials, options.seed, plans, *results);
+    if (!WriteBalanceFiles(tables, options.outDir, error)) {
         std::fprintf(stderr, "Balance failed: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(out, "%s", FormatSummary(table).c_str());
+    std::fprintf(out, "%s", FormatSummary(tables).c_str());
+    std::string charts = (options.outDir / ChartFileName(tables, 0)).string();
+    if (tables.size() > 1)
+        charts = fmt::format("{} charts ({} ...)", tables.size(), charts);
     std::fprintf(out, "%zu fights in %.1f s (%.1f fights/s); wrote %s and %s\n", jobs.size(), seconds,
                  seconds > 0 ? static_cast<double>(jobs.size()) / seconds : 0.0,
-                 (options.outDir / "balance.csv").c_str(), (options.outDir / "balance.svg").c_str());
+                 (options.outDir / "balance.csv").c_str(), charts.c_str());
     return 0;
 }
 
@@ -173,8 +198,18 @@ int RunBalanceCommand(const BalanceCommandLine& options, const std::filesystem::
         if (results < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
             return 3;
         ::close(null);
-        return RunBalanceWorker(configDir, STDIN_FILENO, results);
+        std::string error;
+        std::optional<std::vector<TuningFile>> tunings =
+            ResolveTuningFiles(options.tunings, configDir, error);
+        if (!tunings) {
+            std::fprintf(stderr, "balance-worker: %s\n", error.c_str());
+            return 2;
+        }
+        return RunBalanceWorker(configDir, *tunings, STDIN_FILENO, results);
     }
+    if (options.mpi)
+        return RunBalanceOverMpi(configDir, options.tunings,
+                                 [&] { return RunBalance(options, configDir, {}, stdout, stderr); });
     std::error_code code;
     std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", code);
     if (code) {

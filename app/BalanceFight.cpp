@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -132,18 +134,93 @@ FightResult RunBalanceFight(const FightJob& job, const ArmyBattle::GameTuning& t
     return result;
 }
 
+std::optional<FightResult> RunBalanceFight(const FightJob& job, const FightAssets& assets) {
+    if (job.tuning < 0 || static_cast<std::size_t>(job.tuning) >= assets.tunings.size())
+        return std::nullopt;
+    return RunBalanceFight(job, assets.tunings[static_cast<std::size_t>(job.tuning)], assets.services);
+}
+
+std::optional<std::vector<TuningFile>> ResolveTuningFiles(const std::vector<std::filesystem::path>& given,
+                                                          const std::filesystem::path& configDir,
+                                                          std::string& error) {
+    std::vector<std::filesystem::path> files;
+    if (given.empty())
+        files.push_back(configDir / ArmyBattle::GAME_TUNING_FILE);
+    for (const std::filesystem::path& entry : given) {
+        std::error_code code;
+        if (!std::filesystem::is_directory(entry, code)) {
+            if (!std::filesystem::is_regular_file(entry, code)) {
+                error = "no tuning file " + entry.string();
+                return std::nullopt;
+            }
+            files.push_back(entry);
+            continue;
+        }
+        std::vector<std::filesystem::path> inFolder;
+        for (const auto& item : std::filesystem::directory_iterator(entry, code))
+            if (item.path().extension() == ".json" && item.is_regular_file(code))
+                inFolder.push_back(item.path());
+        if (code || inFolder.empty()) {
+            error = "the folder " + entry.string() + " holds no tuning (.json) file";
+            return std::nullopt;
+        }
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    std::vector<TuningFile> tunings;
+    std::set<std::string> names;
+    for (const std::filesystem::path& file : files) {
+        std::string name = file.stem().string();
+        bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '_' || c == '-';
+        });
+        if (!plain) {
+            error = "the tuning file " + file.string() +
+                    " needs a name of letters, digits, '.', '_' and '-' only (it names the chart and the "
+                    "table's rows)";
+            return std::nullopt;
+        }
+        if (!names.insert(name).second) {
+            error = "two tunings are named " + name + " (the chart and the table's rows go by the file name)";
+            return std::nullopt;
+        }
+        tunings.push_back({name, std::filesystem::absolute(file)});
+    }
+    return tunings;
+}
+
+std::optional<FightAssets> LoadFightAssets(const std::filesystem::path& configDir,
+                                           const std::vector<TuningFile>& tunings, std::string& error) {
+    FightAssets assets;
+    try {
+        assets.services = Qarn::LoadServicesConfig(configDir / Qarn::SERVICES_CONFIG_FILE);
+        for (const TuningFile& tuning : tunings)
+            assets.tunings.push_back(ArmyBattle::LoadGameTuning(tuning.path));
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        return std::nullopt;
+    }
+    return assets;
+}
+
 std::string FormatJob(const FightJob& job) {
-    return fmt::format("J {} {} {} {} {} {}", job.index, job.level, job.allies, job.coins, job.rating,
-                       job.seed);
+    return fmt::format("J {} {} {} {} {} {} {}", job.index, job.tuning, job.level, job.allies, job.coins,
+                       job.rating, job.seed);
 }
 
 std::optional<FightJob> ParseJob(std::string_view line) {
-    std::array<std::uint64_t, 6> n{};
-    if (!ReadNumbers(line, 'J', n) || n[4] >= kRatingCount || n[1] < 1 || n[1] > kMaxBalanceLevel ||
-        n[0] > INT32_MAX || n[2] > INT32_MAX || n[3] > INT32_MAX)
+    std::array<std::uint64_t, 7> n{};
+    if (!ReadNumbers(line, 'J', n) || n[5] >= kRatingCount || n[2] < 1 || n[2] > kMaxBalanceLevel ||
+        n[0] > INT32_MAX || n[1] > INT32_MAX || n[3] > INT32_MAX || n[4] > INT32_MAX)
         return std::nullopt;
-    return FightJob{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
-                    static_cast<int>(n[3]), static_cast<int>(n[4]), n[5]};
+    return FightJob{static_cast<int>(n[0]),
+                    static_cast<int>(n[1]),
+                    static_cast<int>(n[2]),
+                    static_cast<int>(n[3]),
+                    static_cast<int>(n[4]),
+                    static_cast<int>(n[5]),
+                    n[6]};
 }
 
 std::string FormatResult(const FightResult& result) {
@@ -167,15 +244,13 @@ std::optional<FightResult> ParseResult(std::string_view line) {
                        static_cast<int>(n[6])};
 }
 
-int RunBalanceWorker(const std::filesystem::path& configDir, int in, int out) {
+int RunBalanceWorker(const std::filesystem::path& configDir, const std::vector<TuningFile>& tunings, int in,
+                     int out) {
     Engine::Log::SetConsoleEnabled(false);
-    ArmyBattle::GameTuning tuning;
-    Qarn::ServicesConfig services;
-    try {
-        tuning = ArmyBattle::LoadGameTuning(configDir / ArmyBattle::GAME_TUNING_FILE);
-        services = Qarn::LoadServicesConfig(configDir / Qarn::SERVICES_CONFIG_FILE);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "balance-worker: %s\n", error.what());
+    std::string error;
+    std::optional<FightAssets> assets = LoadFightAssets(configDir, tunings, error);
+    if (!assets) {
+        std::fprintf(stderr, "balance-worker: %s\n", error.c_str());
         return 2;
     }
     std::FILE* input = ::fdopen(in, "r");
@@ -189,13 +264,14 @@ int RunBalanceWorker(const std::filesystem::path& configDir, int in, int out) {
         if (!text.empty() && text.back() == '\n')
             text.remove_suffix(1);
         std::optional<FightJob> job = ParseJob(text);
-        if (!job) {
+        std::optional<FightResult> result = job ? RunBalanceFight(*job, *assets) : std::nullopt;
+        if (!result) {
             std::fprintf(stderr, "balance-worker: malformed job '%.*s'\n", static_cast<int>(text.size()),
                          text.data());
             exitCode = 3;
             break;
         }
-        if (!WriteAll(out, FormatResult(RunBalanceFight(*job, tuning, services)) + "\n")) {
+        if (!WriteAll(out, FormatResult(*result) + "\n")) {
             exitCode = 3;
             break;
         }

@@ -13,9 +13,11 @@ namespace {
 
 // The event bus holds the game at 60 frames per second and the headless host steps it so.
 constexpr double kFramesPerSecond = 60;
+// The normal quantile of a two-sided 95 % interval.
+constexpr double kWilsonZ = 1.959963984540054;
 
 // ---- the chart's layout, in SVG user units ----------------------------------------------------------
-constexpr double kWidth = 960;
+constexpr double kWidth = 1000;
 constexpr double kHeight = 560;
 constexpr double kLeft = 80;     // room for the y labels
 constexpr double kRight = 780;   // the legend sits to the right of the plot
@@ -87,46 +89,77 @@ double BalanceRow::MeanSeconds() const {
 }
 
 std::vector<FightJob> MakeJobs(const LevelRange& levels, int trials, std::uint64_t seed,
-                               const std::vector<LevelArmy>& armies) {
+                               const std::vector<TuningPlan>& plans) {
     std::vector<FightJob> jobs;
-    for (int level = levels.first; level <= levels.last; ++level) {
-        const LevelArmy& army = armies.at(static_cast<std::size_t>(level - 1));
-        for (std::size_t rating = 0; rating < kRatingCount; ++rating)
-            for (int trial = 0; trial < trials; ++trial)
-                jobs.push_back({static_cast<int>(jobs.size()), level, army.allies, army.coins,
-                                static_cast<int>(rating), FightSeed(seed, level, rating, trial)});
-    }
+    for (std::size_t tuning = 0; tuning < plans.size(); ++tuning)
+        for (int level = levels.first; level <= levels.last; ++level) {
+            const LevelArmy& army = plans[tuning].armies.at(static_cast<std::size_t>(level - 1));
+            for (std::size_t rating = 0; rating < kRatingCount; ++rating)
+                for (int trial = 0; trial < trials; ++trial)
+                    jobs.push_back({static_cast<int>(jobs.size()), static_cast<int>(tuning), level,
+                                    army.allies, army.coins, static_cast<int>(rating),
+                                    FightSeed(seed, level, rating, trial)});
+        }
     return jobs;
 }
 
-BalanceTable Aggregate(const LevelRange& levels, int trials, std::uint64_t seed,
-                       const ArmyBattle::EconomyTuning& values, const std::vector<LevelArmy>& armies,
-                       const std::vector<FightResult>& results) {
-    BalanceTable table{levels, trials, seed, values, {}, 0};
-    for (int level = levels.first; level <= levels.last; ++level)
-        for (std::size_t rating = 0; rating < kRatingCount; ++rating) {
-            const LevelArmy& army = armies.at(static_cast<std::size_t>(level - 1));
-            table.rows.push_back({level, rating, army.allies, army.enemies});
-        }
+std::vector<BalanceTable> Aggregate(const LevelRange& levels, int trials, std::uint64_t seed,
+                                    const std::vector<TuningPlan>& plans,
+                                    const std::vector<FightResult>& results) {
+    std::vector<BalanceTable> tables;
+    for (const TuningPlan& plan : plans) {
+        BalanceTable& table =
+            tables.emplace_back(BalanceTable{plan.name, levels, trials, seed, plan.values, {}, 0});
+        for (int level = levels.first; level <= levels.last; ++level)
+            for (std::size_t rating = 0; rating < kRatingCount; ++rating) {
+                const LevelArmy& army = plan.armies.at(static_cast<std::size_t>(level - 1));
+                table.rows.push_back({level, rating, army.allies, army.enemies});
+            }
+    }
+    const std::size_t rowsPerTable = static_cast<std::size_t>(levels.last - levels.first + 1) * kRatingCount;
     for (const FightResult& result : results) {
-        BalanceRow& row = table.rows.at(static_cast<std::size_t>(result.index / trials));
-        row.trials += 1;
-        row.wins += result.win ? 1 : 0;
-        row.unfinished += result.finished ? 0 : 1;
-        row.frames += result.frames;
-        row.purse += result.purse;
-        row.enemies = result.enemies;  // what the game set up (the plan's count, unless the game differs)
+        const std::size_t row = static_cast<std::size_t>(result.index / trials);
+        BalanceTable& table = tables.at(row / rowsPerTable);
+        BalanceRow& entry = table.rows.at(row % rowsPerTable);
+        entry.trials += 1;
+        entry.wins += result.win ? 1 : 0;
+        entry.unfinished += result.finished ? 0 : 1;
+        entry.frames += result.frames;
+        entry.purse += result.purse;
+        entry.enemies = result.enemies;  // what the game set up (the plan's count, unless the game differs)
         table.problems += result.problems > 0 ? 1 : 0;
     }
-    return table;
+    return tables;
 }
 
-std::string FormatCsv(const BalanceTable& table) {
-    std::string csv = "level,rating,trials,win_rate,mean_fight_seconds,mean_purse,allies,enemies\n";
+std::pair<double, double> WilsonInterval(int wins, int trials) {
+    if (trials <= 0)
+        return {0, 1};
+    const double n = trials;
+    const double p = wins / n;
+    const double z2 = kWilsonZ * kWilsonZ;
+    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
+    const double half = kWilsonZ / (1 + z2 / n) * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
+    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+int FirstLevelBelowHalf(const BalanceTable& table, std::size_t rating) {
     for (const BalanceRow& row : table.rows)
-        csv += fmt::format("{},{},{},{:.4f},{:.2f},{:.1f},{},{}\n", row.level, RatingWord(row.rating),
-                           row.trials, row.WinRate(), row.MeanSeconds(), row.MeanPurse(), row.allies,
-                           row.enemies);
+        if (row.rating == rating && 2 * row.wins < row.trials)
+            return row.level;
+    return 0;
+}
+
+std::string FormatCsv(const std::vector<BalanceTable>& tables) {
+    std::string csv =
+        "tuning,level,rating,trials,win_rate,win_low,win_high,mean_fight_seconds,mean_purse,allies,enemies\n";
+    for (const BalanceTable& table : tables)
+        for (const BalanceRow& row : table.rows) {
+            auto [low, high] = WilsonInterval(row.wins, row.trials);
+            csv += fmt::format("{},{},{},{},{:.4f},{:.4f},{:.4f},{:.2f},{:.1f},{},{}\n", table.tuning,
+                               row.level, RatingWord(row.rating), row.trials, row.WinRate(), low, high,
+                               row.MeanSeconds(), row.MeanPurse(), row.allies, row.enemies);
+        }
     return csv;
 }
 
@@ -147,9 +180,9 @@ std::string FormatSvg(const BalanceTable& table) {
         kWidth, kHeight);
     const ArmyBattle::EconomyTuning& v = table.values;
     svg += fmt::format(
-        "<text x=\"{}\" y=\"32\" font-size=\"20\" font-weight=\"bold\">Win rate by level and "
-        "rating</text>\n",
-        kLeft);
+        "<text x=\"{}\" y=\"32\" font-size=\"20\" font-weight=\"bold\">Win rate by level and rating: "
+        "{}</text>\n",
+        kLeft, Escape(table.tuning));
     svg += fmt::format(
         "<text x=\"{}\" y=\"56\" fill=\"#444444\">StartGold {}, KillGold {}, StartNumberAlly {}, "
         "StartNumberEnemy {}, EnemyEachLevel {}; {} fights per point, seed {}</text>\n",
@@ -194,6 +227,19 @@ std::string FormatSvg(const BalanceTable& table) {
         "<text transform=\"translate(22 {:.1f}) rotate(-90)\" text-anchor=\"middle\">Win rate</text>\n",
         (kTop + kBottom) / 2);
 
+    // Each word's 95 % band first, so that no band hides a line.
+    for (std::size_t rating = 0; rating < kRatingCount; ++rating) {
+        std::string upper, lower;
+        for (const BalanceRow& row : table.rows) {
+            if (row.rating != rating)
+                continue;
+            auto [low, high] = WilsonInterval(row.wins, row.trials);
+            upper += fmt::format("{:.1f},{:.1f} ", x(row.level), y(high));
+            lower = fmt::format(" {:.1f},{:.1f}", x(row.level), y(low)) + lower;
+        }
+        svg += fmt::format("<polygon points=\"{}{}\" fill=\"{}\" fill-opacity=\"0.1\" stroke=\"none\"/>\n",
+                           upper, lower.empty() ? "" : lower.substr(1), kLineColors[rating]);
+    }
     // One line per word, worst first so that the best is drawn on top; dots mark the measured levels.
     for (std::size_t rating = 0; rating < kRatingCount; ++rating) {
         std::string points;
@@ -213,70 +259,105 @@ std::string FormatSvg(const BalanceTable& table) {
             points);
         svg += dots + "\n</g>\n";
     }
+    // Where each word first wins less than half: a triangle on the 50 % line pointing down at that level;
+    // words that fall at the same level stack their triangles downwards.
+    std::vector<int> fallLevels;
+    for (std::size_t rating = 0; rating < kRatingCount; ++rating) {
+        const int level = FirstLevelBelowHalf(table, rating);
+        if (!level)
+            continue;
+        const double stacked = static_cast<double>(std::count(fallLevels.begin(), fallLevels.end(), level));
+        fallLevels.push_back(level);
+        svg += fmt::format(
+            "<path d=\"M{0:.1f},{1:.1f} l-7,-14 h14 z\" fill=\"{2}\" stroke=\"#ffffff\" stroke-width=\"1.5\">"
+            "<title>{3}: below 50% from level {4}</title></path>\n",
+            x(level), y(0.5) + 16 * stacked, kLineColors[rating], Escape(RatingWord(rating)), level);
+    }
 
-    // The legend, best word on top, as the lines usually stack.
+    // The legend, best word on top, as the lines usually stack, each with the level it falls below half.
     const double legendX = kRight + 30;
-    svg += fmt::format("<text x=\"{}\" y=\"{}\" font-weight=\"bold\">Rating</text>\n", legendX, kTop + 4);
+    svg += fmt::format(
+        "<text x=\"{}\" y=\"{}\" font-weight=\"bold\">Rating</text>"
+        "<text x=\"{}\" y=\"{}\" font-size=\"12\" fill=\"#444444\">below 50% from</text>\n",
+        legendX, kTop + 4, legendX + 80, kTop + 4);
     for (std::size_t i = 0; i < kRatingCount; ++i) {
         std::size_t rating = kRatingCount - 1 - i;
         double ly = kTop + 30 + 26 * static_cast<double>(i);
+        const int level = FirstLevelBelowHalf(table, rating);
         svg += fmt::format(
             "<line x1=\"{0}\" y1=\"{1:.1f}\" x2=\"{2}\" y2=\"{1:.1f}\" stroke=\"{3}\" stroke-width=\"{4}\" "
-            "stroke-linecap=\"round\"/><text x=\"{5}\" y=\"{6:.1f}\">{7}</text>\n",
+            "stroke-linecap=\"round\"/><text x=\"{5}\" y=\"{6:.1f}\">{7}</text>"
+            "<text x=\"{8}\" y=\"{6:.1f}\" text-anchor=\"end\">{9}</text>\n",
             legendX, ly, legendX + 28, kLineColors[rating], kLineWidths[rating], legendX + 42, ly + 5,
-            Escape(RatingWord(rating)));
+            Escape(RatingWord(rating)), kWidth - 16, level ? fmt::format("level {}", level) : "never");
     }
     svg += fmt::format(
-        "<text x=\"{}\" y=\"{:.1f}\" font-size=\"12\" fill=\"#444444\">Lines that meet nest:</text>\n"
-        "<text x=\"{}\" y=\"{:.1f}\" font-size=\"12\" fill=\"#444444\">the wider lies below.</text>\n",
-        legendX, kTop + 30 + 26 * kRatingCount + 4, legendX, kTop + 30 + 26 * kRatingCount + 20);
+        "<text x=\"{0}\" y=\"{1:.1f}\" font-size=\"12\" fill=\"#444444\">Lines that meet nest:</text>\n"
+        "<text x=\"{0}\" y=\"{2:.1f}\" font-size=\"12\" fill=\"#444444\">the wider lies below.</text>\n"
+        "<text x=\"{0}\" y=\"{3:.1f}\" font-size=\"12\" fill=\"#444444\">Shade: 95% interval.</text>\n"
+        "<text x=\"{0}\" y=\"{4:.1f}\" font-size=\"12\" fill=\"#444444\">Triangles: first level</text>\n"
+        "<text x=\"{0}\" y=\"{5:.1f}\" font-size=\"12\" fill=\"#444444\">below 50%.</text>\n",
+        legendX, kTop + 30 + 26 * kRatingCount + 4, kTop + 30 + 26 * kRatingCount + 20,
+        kTop + 30 + 26 * kRatingCount + 44, kTop + 30 + 26 * kRatingCount + 68,
+        kTop + 30 + 26 * kRatingCount + 84);
     svg += "</svg>\n";
     return svg;
 }
 
-std::string FormatSummary(const BalanceTable& table) {
-    std::string text = fmt::format("Win rate over levels {}-{} ({} fights per level and rating):\n",
-                                   table.levels.first, table.levels.last, table.trials);
-    int unfinished = 0;
-    for (std::size_t i = 0; i < kRatingCount; ++i) {
-        std::size_t rating = kRatingCount - 1 - i;
-        std::int64_t wins = 0, fights = 0;
-        int firstBelowHalf = 0;
-        for (const BalanceRow& row : table.rows) {
-            if (row.rating != rating)
-                continue;
-            wins += row.wins;
-            fights += row.trials;
-            if (!firstBelowHalf && 2 * row.wins < row.trials)
-                firstBelowHalf = row.level;
+std::string FormatSummary(const std::vector<BalanceTable>& tables) {
+    std::string text;
+    for (const BalanceTable& table : tables) {
+        text += fmt::format("Win rate over levels {}-{} ({} fights per level and rating){}:\n",
+                            table.levels.first, table.levels.last, table.trials,
+                            tables.size() > 1 ? ", tuning " + table.tuning : std::string());
+        for (std::size_t i = 0; i < kRatingCount; ++i) {
+            std::size_t rating = kRatingCount - 1 - i;
+            std::int64_t wins = 0, fights = 0;
+            for (const BalanceRow& row : table.rows)
+                if (row.rating == rating) {
+                    wins += row.wins;
+                    fights += row.trials;
+                }
+            const int firstBelowHalf = FirstLevelBelowHalf(table, rating);
+            std::string below = firstBelowHalf
+                                    ? fmt::format("wins less than half from level {}", firstBelowHalf)
+                                    : "wins at least half at every level";
+            text += fmt::format(
+                "  {:<8} {:5.1f}%  {}\n", RatingWord(rating),
+                fights ? 100.0 * static_cast<double>(wins) / static_cast<double>(fights) : 0.0, below);
         }
-        std::string below = firstBelowHalf ? fmt::format("wins less than half from level {}", firstBelowHalf)
-                                           : "wins at least half at every level";
-        text += fmt::format("  {:<8} {:5.1f}%  {}\n", RatingWord(rating),
-                            fights ? 100.0 * static_cast<double>(wins) / static_cast<double>(fights) : 0.0,
-                            below);
+        int unfinished = 0;
+        for (const BalanceRow& row : table.rows)
+            unfinished += row.unfinished;
+        if (unfinished)
+            text += fmt::format("  {} fights had no winner after {} s of game time (counted as lost)\n",
+                                unfinished, kMaxFightFrames / static_cast<int>(kFramesPerSecond));
+        if (table.problems)
+            text += fmt::format(
+                "  {} fights logged an error or showed another rating word than the one asked for\n",
+                table.problems);
     }
-    for (const BalanceRow& row : table.rows)
-        unfinished += row.unfinished;
-    if (unfinished)
-        text += fmt::format("  {} fights had no winner after {} s of game time (counted as lost)\n",
-                            unfinished, kMaxFightFrames / static_cast<int>(kFramesPerSecond));
-    if (table.problems)
-        text +=
-            fmt::format("  {} fights logged an error or showed another rating word than the one asked for\n",
-                        table.problems);
     return text;
 }
 
-bool WriteBalanceFiles(const BalanceTable& table, const std::filesystem::path& outDir, std::string& error) {
+std::string ChartFileName(const std::vector<BalanceTable>& tables, std::size_t i) {
+    return tables.size() == 1 ? "balance.svg" : "balance-" + tables.at(i).tuning + ".svg";
+}
+
+bool WriteBalanceFiles(const std::vector<BalanceTable>& tables, const std::filesystem::path& outDir,
+                       std::string& error) {
     std::error_code code;
     std::filesystem::create_directories(outDir, code);
     if (code) {
         error = "cannot create " + outDir.string() + ": " + code.message();
         return false;
     }
-    return WriteFile(outDir / "balance.csv", FormatCsv(table), error) &&
-           WriteFile(outDir / "balance.svg", FormatSvg(table), error);
+    if (!WriteFile(outDir / "balance.csv", FormatCsv(tables), error))
+        return false;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        if (!WriteFile(outDir / ChartFileName(tables, i), FormatSvg(tables[i]), error))
+            return false;
+    return true;
 }
 
 }  // namespace App

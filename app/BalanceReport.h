@@ -1,18 +1,24 @@
 #pragma once
-// The balance run's table (one row per level and rating word), its two files and its summary.
+// The balance run's tables (one per tuning, one row per level and rating word), its files and its
+// summary.
 //
-// balance.csv, one row per level and rating word, levels ascending, words from "Oops!" to "Perfect":
-//   level,rating,trials,win_rate,mean_fight_seconds,mean_purse,allies,enemies
-// level is the displayed (one-based) level; win_rate a fraction from 0 to 1; mean_fight_seconds the
-// game time from the release of the armies to game over; mean_purse the kill rewards in the purse at
-// game over, before the rewarded tripling; allies and enemies the armies that fought.
-// balance.svg: win rate (per cent) against level, one line per rating word, with axes, a 50 % line and
-// a legend; the title names the economy's tuning. Both are made only of integer sums of the fights, in
-// a fixed order, so the same fights give the same bytes.
+// balance.csv, one row per tuning, level and rating word: tunings in the run's order, levels
+// ascending, words from "Oops!" to "Perfect":
+//   tuning,level,rating,trials,win_rate,win_low,win_high,mean_fight_seconds,mean_purse,allies,enemies
+// tuning is the tuning file's name without .json; level the displayed (one-based) level; win_rate a
+// fraction from 0 to 1 and win_low to win_high its 95 % Wilson interval; mean_fight_seconds the game
+// time from the release of the armies to game over; mean_purse the kill rewards in the purse at game
+// over, before the rewarded tripling; allies and enemies the armies that fought.
+// One chart per tuning (balance.svg, or balance-NAME.svg for each of several tunings): win rate (per
+// cent) against level, one line per rating word over its shaded Wilson band, with axes, a 50 % line, a
+// mark where each word first wins less than half, and a legend naming that level; the title names the
+// tuning and its economy. All files are made only of integer sums of the fights, in a fixed order, so
+// the same fights give the same bytes.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BalanceFight.h"
@@ -37,6 +43,7 @@ struct BalanceRow {
 };
 
 struct BalanceTable {
+    std::string tuning;  // the tuning's name
     LevelRange levels;
     int trials = 0;
     std::uint64_t seed = 0;
@@ -45,24 +52,40 @@ struct BalanceTable {
     int problems = 0;              // fights that logged an error or showed the wrong rating word
 };
 
-/// The job of every fight of a run, indexed level-major, then rating, then trial. `armies` holds the
-/// planned armies from level 1 on (PlanArmies).
+/// One tuning of a run: its name, its economy and the armies planned from level 1 on (PlanArmies).
+struct TuningPlan {
+    std::string name;
+    ArmyBattle::EconomyTuning values;
+    std::vector<LevelArmy> armies;
+};
+
+/// The job of every fight of a run, indexed tuning-major, then level, rating and trial. Every tuning
+/// fights with the same seeds, so that candidates differ by their values only.
 std::vector<FightJob> MakeJobs(const LevelRange& levels, int trials, std::uint64_t seed,
-                               const std::vector<LevelArmy>& armies);
+                               const std::vector<TuningPlan>& plans);
 
-/// Sums the results (by job index, as MakeJobs numbered them) into the table's rows.
-BalanceTable Aggregate(const LevelRange& levels, int trials, std::uint64_t seed,
-                       const ArmyBattle::EconomyTuning& values, const std::vector<LevelArmy>& armies,
-                       const std::vector<FightResult>& results);
+/// Sums the results (by job index, as MakeJobs numbered them) into one table per tuning.
+std::vector<BalanceTable> Aggregate(const LevelRange& levels, int trials, std::uint64_t seed,
+                                    const std::vector<TuningPlan>& plans,
+                                    const std::vector<FightResult>& results);
 
-std::string FormatCsv(const BalanceTable& table);
+/// The 95 % Wilson score interval of `wins` out of `trials` (0 to 1 for no trials).
+std::pair<double, double> WilsonInterval(int wins, int trials);
+/// The first level of `table` at which `rating` wins less than half of its fights; 0 when none.
+int FirstLevelBelowHalf(const BalanceTable& table, std::size_t rating);
+
+std::string FormatCsv(const std::vector<BalanceTable>& tables);
 std::string FormatSvg(const BalanceTable& table);
-/// A few lines for standard output: per rating word its mean win rate and the first level it wins
-/// less than half of its fights, then any unfinished or troubled fights.
-std::string FormatSummary(const BalanceTable& table);
+/// A few lines for standard output, per tuning: per rating word its mean win rate and the first level
+/// it wins less than half of its fights, then any unfinished or troubled fights.
+std::string FormatSummary(const std::vector<BalanceTable>& tables);
 
-/// Writes balance.csv and balance.svg into `outDir` (created if needed), each through a temporary file
+/// The chart's file name of tables[i]: balance.svg for a run of one tuning, else balance-NAME.svg.
+std::string ChartFileName(const std::vector<BalanceTable>& tables, std::size_t i);
+
+/// Writes balance.csv and the charts into `outDir` (created if needed), each through a temporary file
 /// renamed into place. False with `error` set when a file cannot be written.
-bool WriteBalanceFiles(const BalanceTable& table, const std::filesystem::path& outDir, std::string& error);
+bool WriteBalanceFiles(const std::vector<BalanceTable>& tables, const std::filesystem::path& outDir,
+                       std::string& error);
 
 }  // namespace App

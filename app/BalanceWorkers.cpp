@@ -61,12 +61,7 @@ class WorkerPool {
 public:
     WorkerPool(const std::vector<FightJob>& jobs, const WorkerPoolOptions& options)
         : m_Jobs(jobs), m_Options(options) {
-        // Dearest first: fights grow with the level, so the long ones start while all workers are free.
-        for (const FightJob& job : jobs)
-            m_Order.push_back(job.index);
-        std::stable_sort(m_Order.begin(), m_Order.end(), [&](int a, int b) {
-            return m_Jobs[static_cast<std::size_t>(a)].level > m_Jobs[static_cast<std::size_t>(b)].level;
-        });
+        m_Order = DearestFirst(jobs);
         m_Results.resize(jobs.size());
         m_Answered.assign(jobs.size(), false);
     }
@@ -139,18 +134,24 @@ private:
             error = std::string("cannot make a pipe: ") + std::strerror(errno);
             return false;
         }
-        std::string program = m_Options.program.string();
-        std::string config = m_Options.configDir.string();
+        // The child's arguments are made before the fork: it only duplicates descriptors and execs.
+        std::vector<std::string> arguments = {m_Options.program.string(), "balance-worker", "--config",
+                                              m_Options.configDir.string()};
+        if (!m_Options.tunings.empty())
+            arguments.push_back("--tuning");
+        for (const TuningFile& tuning : m_Options.tunings)
+            arguments.push_back(tuning.path.string());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
             // The child: its pipes become standard input and output (dup2 clears close-on-exec).
             ::dup2(input[0], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
-            char* argv[] = {program.data(), const_cast<char*>("balance-worker"),
-                            const_cast<char*>("--config"), config.data(), nullptr};
-            ::execv(program.c_str(), argv);
-            std::fprintf(stderr, "Cannot start the balance worker %s: %s\n", program.c_str(),
-                         std::strerror(errno));
+            ::execv(argv[0], argv.data());
+            std::fprintf(stderr, "Cannot start the balance worker %s: %s\n", argv[0], std::strerror(errno));
             ::_exit(127);
         }
         ::close(input[0]);
@@ -270,6 +271,18 @@ private:
 };
 
 }  // namespace
+
+std::vector<int> DearestFirst(const std::vector<FightJob>& jobs) {
+    std::vector<int> order;
+    for (const FightJob& job : jobs)
+        order.push_back(job.index);
+    auto size = [&](int index) {
+        const FightJob& job = jobs[static_cast<std::size_t>(index)];
+        return std::pair(job.allies, job.level);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size(a) > size(b); });
+    return order;
+}
 
 std::optional<std::vector<FightResult>> RunFightsInWorkers(const std::vector<FightJob>& jobs,
                                                            const WorkerPoolOptions& options,

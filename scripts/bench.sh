@@ -69,6 +69,8 @@ TARGETS = [
     (r"^BM_Level30Fight(/|$)", "level-30 fight ≥ 200 × real time", ("times_real_time", ">=", 200)),
     (r"^BM_Level30FightsOnWorkers", "balance runs on workers: speed-up ≥ its target counter",
      ("speed_up", ">=", "target")),
+    (r"^BM_Level30FightsOverMpi", "balance runs over MPI ranks: speed-up ≥ its target counter (and vs_forked ≥ 0.9)",
+     ("speed_up", ">=", "target")),
     (r"^BM_Level30Fight", "balance run on one core: fights per second (the workers' base)", None),
     (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
     (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),

@@ -25,7 +25,7 @@ TEST(BalanceCommandLineTest, TheSubcommandTakesItsValuesAndOtherwiseLeavesTheMod
     EXPECT_EQ(plain->balance.mode, App::BalanceCommandLine::Mode::None);
 
     auto options = Parse({"balance", "--levels", "2-4", "--trials", "3", "--jobs", "2", "--config", "cfg",
-                          "--out", "out", "--seed", "9"},
+                          "--out", "out", "--tuning", "a.json", "tunings", "--seed", "9"},
                          exitCode);
     ASSERT_TRUE(options);
     const App::BalanceCommandLine& balance = options->balance;
@@ -37,6 +37,11 @@ TEST(BalanceCommandLineTest, TheSubcommandTakesItsValuesAndOtherwiseLeavesTheMod
     EXPECT_EQ(balance.configDir, "cfg");
     EXPECT_EQ(balance.outDir, "out");
     EXPECT_EQ(balance.seed, 9u);
+    EXPECT_EQ(balance.tunings, (std::vector<std::filesystem::path>{"a.json", "tunings"}));
+    EXPECT_FALSE(balance.mpi);
+    auto mpi = Parse({"balance", "--mpi", "--trials", "3"}, exitCode);
+    ASSERT_TRUE(mpi);
+    EXPECT_TRUE(mpi->balance.mpi);
 
     auto defaults = Parse({"balance"}, exitCode);
     ASSERT_TRUE(defaults);
@@ -44,19 +49,33 @@ TEST(BalanceCommandLineTest, TheSubcommandTakesItsValuesAndOtherwiseLeavesTheMod
     EXPECT_EQ(defaults->balance.levels.last, 30);
     EXPECT_GE(defaults->balance.jobs, 1);
     EXPECT_EQ(defaults->balance.outDir, ".");
+    EXPECT_TRUE(defaults->balance.tunings.empty());
+    EXPECT_FALSE(defaults->balance.mpi);
 
-    auto worker = Parse({"balance-worker", "--config", "cfg"}, exitCode);
+    auto worker = Parse({"balance-worker", "--config", "cfg", "--tuning", "/a.json", "/b.json"}, exitCode);
     ASSERT_TRUE(worker);
     EXPECT_EQ(worker->balance.mode, App::BalanceCommandLine::Mode::Worker);
     EXPECT_EQ(worker->balance.configDir, "cfg");
+    EXPECT_EQ(worker->balance.tunings, (std::vector<std::filesystem::path>{"/a.json", "/b.json"}));
 }
 
 TEST(BalanceCommandLineTest, BadValuesStopWithAnError) {
     const std::vector<std::vector<std::string>> cases = {
-        {"balance", "--levels", "5-3"},    {"balance", "--levels", "0-3"}, {"balance", "--levels", "ten"},
-        {"balance", "--levels", "1-5000"}, {"balance", "--trials", "0"},   {"balance", "--trials", "x"},
-        {"balance", "--jobs", "0"},        {"balance", "--jobs", "-2"},    {"balance", "--jobs", "100000"},
-        {"balance", "--seed", "-1"},       {"balance", "--frobnicate"},    {"balance", "--levels"},
+        {"balance", "--levels", "5-3"},
+        {"balance", "--levels", "0-3"},
+        {"balance", "--levels", "ten"},
+        {"balance", "--levels", "1-5000"},
+        {"balance", "--trials", "0"},
+        {"balance", "--trials", "x"},
+        {"balance", "--jobs", "0"},
+        {"balance", "--jobs", "-2"},
+        {"balance", "--jobs", "100000"},
+        {"balance", "--seed", "-1"},
+        {"balance", "--frobnicate"},
+        {"balance", "--levels"},
+        {"balance", "--tuning"},
+        {"balance", "--mpi", "yes"},
+        {"balance", "--mpi", "--jobs", "2"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[1] + " " + (args.size() > 2 ? args[2] : ""));

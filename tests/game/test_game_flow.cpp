@@ -37,7 +37,8 @@ protected:
 TEST_F(GameFlowTest, OneFightFromTheButtonToNextReportsPaysAndAdvances) {
     Load();
     ArmyBattle::GameController& game = Game();
-    const int startAllies = 10, startEnemies = 6, killGold = game.valueConfig->KillGold;
+    // The shipped tuning's first level.
+    const int startAllies = 10, startEnemies = 7, killGold = game.valueConfig->KillGold;
 
     // A new player: the starting army, the first level, "play_level" then "play_level_1".
     EXPECT_EQ(Record().currentUnitCount, startAllies);
@@ -195,7 +196,7 @@ TEST_F(GameFlowTest, TheFreeSoldierFightsThisAttemptOnly) {
     game.InitLevel(Record().level);
     Frames(1);  // the old units go at the end of the frame
     EXPECT_EQ(game.listAlly.size(), 10u);
-    EXPECT_EQ(Engine::FindObjectsOfType<ArmyBattle::CharacterMelee>(true).size(), 10u + 6u);
+    EXPECT_EQ(Engine::FindObjectsOfType<ArmyBattle::CharacterMelee>(true).size(), 10u + 7u);
     EXPECT_TRUE(Shown(*game.buttonShowAdsBuyUnit));
 }
 
