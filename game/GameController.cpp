@@ -150,8 +150,8 @@ std::int32_t GameController::HighestLevel() const {
     const std::int64_t room = std::int64_t{kMaxArmySize} - valueConfig->StartNumberEnemy;
     if (room < 0)
         return -1;
-    // Its one-based number must still fit the level field.
-    std::int64_t highest = kInt32Max - 1;
+    // A level beyond the stored record's range would be refused as damage at the next start.
+    std::int64_t highest = Qarn::MAX_LEVEL;
     if (valueConfig->EnemyEachLevel > 0)
         highest = std::min(highest, room / valueConfig->EnemyEachLevel);
     return static_cast<std::int32_t>(highest);
@@ -462,7 +462,8 @@ void GameController::EndFightIfASideIsEmpty() {
 void GameController::GameOver(bool isWin) {
     SetState(GameState::GameOver);
     if (isWin) {
-        playerSecret->level = Saturate(std::int64_t{playerSecret->level} + 1);
+        // The last level the record can hold is played again and again rather than stored as damage.
+        playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), Qarn::MAX_LEVEL);
         confetti->StartEffect();
     }
     Invoke("CelebrateEveryone", kCelebrateDelaySeconds, [this] { CelebrateEveryone(); });

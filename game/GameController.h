@@ -116,7 +116,8 @@ public:
     std::int32_t CurrentPrice() const;
     /// The enemies zero-based `level` sets: StartNumberEnemy + level * EnemyEachLevel, before the clamp.
     std::int64_t LevelEnemyCount(std::int32_t level) const;
-    /// The highest zero-based level whose enemies the game can field, or -1 when none can be.
+    /// The highest zero-based level whose enemies the game can field and its record can hold, or -1
+    /// when none can be fielded.
     std::int32_t HighestLevel() const;
 
     /// Sets zero-based `level` up: new armies, empty purse, meter moving, "play_level" events. The

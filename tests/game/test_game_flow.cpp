@@ -508,12 +508,14 @@ TEST_F(GameFlowTest, CoinsPursePriceAndLevelStopAtTheirLimitsInsteadOfWrapping) 
     game.AddTempMoney(game.valueConfig->KillGold);
     EXPECT_EQ(game.currentLevelMoney, kMax);
     game.currentLevelMoney = kMax / 2;
+    // A win stops at the last level the stored record can hold, which would be damage beyond.
+    Record().level = Qarn::MAX_LEVEL - 1;
     game.GameOver(true);
     Tap(*game.buttonShowAdsX3);  // the development host grants the tripling at once
     EXPECT_EQ(game.currentLevelMoney, kMax);
-    EXPECT_EQ(Record().level, kMax);
+    EXPECT_EQ(Record().level, Qarn::MAX_LEVEL);
     game.GameOver(true);
-    EXPECT_EQ(Record().level, kMax);
+    EXPECT_EQ(Record().level, Qarn::MAX_LEVEL);
 
     Record().currentUnitCount = kMin;
     EXPECT_EQ(game.CurrentPrice(), 0);
@@ -556,6 +558,7 @@ TEST_F(GameFlowTest, ArmiesBeyondTheLargestTheGameFieldsAreClampedWithAWarning) 
         SCOPED_TRACE(c.what);
         ArmyBattle::GameTuning tuning = TestTuning();
         tuning.values.StartNumberAlly = c.startAllies;
+        tuning.values.StartNumberEnemy = 6;
         Qarn::PlayerSecret record;
         record.currentUnitCount = c.stored;
         record.level = c.level;

@@ -93,21 +93,24 @@ TEST_F(GameCheatsTest, AddMoneyStopsAtTheLargestCoinCount) {
     EXPECT_EQ(Game().textCurrentMoney->text, "2147483647");
 }
 
-// The shipped tuning sets 6 enemies and 2 more a level: level 998 is the last with at most 2,000.
+// The last displayed level whose enemies fit in 2,000, from the shipped tuning's enemies per level.
 TEST_F(GameCheatsTest, SetLevelRefusesLevelsWhoseEnemiesTheGameCannotFieldAndSaysWhy) {
+    const ArmyBattle::EconomyTuning economy = GameTest::TestTuning().values;
+    const int last = (ArmyBattle::kMaxArmySize - economy.StartNumberEnemy) / economy.EnemyEachLevel + 1;
     Load();
     Run("Set Level", "7");
     auto& label = Panel().GetCheatCodeParam("Set Level")->inputParams.at(0)->label;
-    for (const char* typed : {"999", "5030", "2147483647", "0", "-2"}) {
+    for (const std::string& typed : {std::to_string(last + 1), std::string("50300"),
+                                     std::string("2147483647"), std::string("0"), std::string("-2")}) {
         const auto errors = Engine::Log::Count(Engine::LogType::Error);
         Run("Set Level", typed);
         EXPECT_EQ(Record().level, 6) << typed;
         EXPECT_EQ(Game().textLevel->text, "Level 7") << typed;
-        EXPECT_EQ(label, "1 to 998") << typed;
+        EXPECT_EQ(label, "1 to " + std::to_string(last)) << typed;
         EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errors + 1) << typed;
     }
-    Run("Set Level", "998");
-    EXPECT_EQ(Record().level, 997);
+    Run("Set Level", std::to_string(last));
+    EXPECT_EQ(Record().level, last - 1);
     EXPECT_EQ(Game().listEnemy.size(), static_cast<std::size_t>(ArmyBattle::kMaxArmySize));
     EXPECT_TRUE(label.empty());
 }
