@@ -138,6 +138,12 @@ void BM_Level30Fight(benchmark::State& state) {
         });
         host->Frame();
         ArmyBattle::GameController& game = *scene.gameController;
+        if (onDisk) {
+            // The player-data controller replaced the record with the stored one: set the level again.
+            *game.playerSecret = record;
+            game.InitLevel(record.level);
+            host->Frame();
+        }
         enemies = static_cast<int>(game.listEnemy.size());
         state.ResumeTiming();
 
