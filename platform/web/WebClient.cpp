@@ -74,7 +74,9 @@ WebRequest WebClient::Get(Component& owner, std::string url, const WebRequestOpt
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
     std::strcpy(attributes.requestMethod, "GET");
-    attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    // REPLACE: straight to the network. Without it emscripten first looks in an IndexedDB cache of its own
+    // and reports that miss (readyState 4, status 404) while the real request is still on its way.
+    attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
     attributes.timeoutMSecs = ToMilliseconds(options.timeoutSeconds);
     attributes.userData = transfer.get();
     attributes.onsuccess = &OnFetchEnded;
@@ -114,6 +116,7 @@ void WebClient::CollectFinished() {
         if (!fetch)
             continue;
         const WebRequestOptions& limits = transfer.options;
+        transfer.response.responseCode = fetch->status;  // known once the headers are in
         if (transfer.bodyOverCap) {
             Finish(transfer, WebResult::ConnectionError, OverCapMessage(limits.maxBodyBytes));
             continue;
@@ -136,7 +139,6 @@ void WebClient::CollectFinished() {
             }
             continue;
         }
-        transfer.response.responseCode = fetch->status;
         if (fetch->status == 0) {
             // The browser says no more than this about refused, unreachable or timed-out requests.
             Finish(transfer, WebResult::ConnectionError,
