@@ -281,15 +281,15 @@ done
 mkdir -p "$out"
 emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${web_options[@]}" >"$out/configure.log" 2>&1 ||
   { tail -n 30 "$out/configure.log" >&2; exit 1; }
-cmake --build "$tree" -j "$jobs" --target armybattle web_client_page
+cmake --build "$tree" -j "$jobs" --target armybattle web_client_page store_page
 for file in armybattle.js armybattle.wasm armybattle.data; do
   cp "$tree/app/$file" "$out/$file"
 done
 cp "$root/platform/web/page/index.html" "$root/platform/web/page/icon.svg" "$out/"
 # The browser tests' own pages (tests/web).
 mkdir -p "$out/tests"
-cp "$tree/tests/web/web_client_page.js" "$tree/tests/web/web_client_page.wasm" "$root/tests/web/web_client_page.html" \
-  "$out/tests/"
+cp "$tree"/tests/web/{web_client_page,store_page}.{js,wasm} "$tree/tests/web/store_page.data" \
+  "$root"/tests/web/{web_client_page,store_page}.html "$out/tests/"
 echo "web: built $out (index.html, armybattle.js, armybattle.wasm $(($(stat -c %s "$out/armybattle.wasm") / 1024)) KiB, armybattle.data)"
 
 if ((serve)); then
