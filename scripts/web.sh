@@ -91,7 +91,7 @@ fetch_source() {
     fi
     rm -rf "$dir.tmp"
   done
-  echo "web: no source of $name could be fetched" >&2
+  echo "web: the archive serves no source of $name (tried: $(echo $versions)); the web build cannot go on without it" >&2
   return 1
 }
 
@@ -242,7 +242,6 @@ src_sqlite=$(fetch_source sqlite3 libsqlite3-dev)
 src_openssl=$(fetch_source openssl libssl-dev)
 src_fmt=$(fetch_source fmtlib libfmt-dev)
 src_stb=$(fetch_source libstb libstb-dev)
-src_recast=$(fetch_source recastnavigation librecast-dev)
 src_freetype=$(fetch_source freetype libfreetype-dev)
 src_sdl2=$(fetch_source libsdl2 libsdl2-dev)
 src_sdl2_ttf=$(fetch_source libsdl2-ttf libsdl2-ttf-dev)
@@ -254,7 +253,6 @@ library_prefix sqlite "$src_sqlite" "$sqlite_defines" build_sqlite
 library_prefix openssl "$src_openssl" "$openssl_flags" build_openssl
 library_prefix fmt "$src_fmt" "$fmt_flags" build_fmt
 library_prefix stb "$src_stb" "$stb_flags" build_stb
-library_prefix recast "$src_recast" "$recast_flags" build_recast
 library_prefix freetype "$src_freetype" "$freetype_flags" build_freetype
 library_prefix sdl2 "$src_sdl2" "$sdl2_flags" build_sdl2
 library_prefix sdl2_ttf "$src_sdl2_ttf" "$sdl2_ttf_flags" build_sdl2_ttf \
@@ -264,10 +262,14 @@ library_prefix imgui "$src_imgui" "$imgui_flags" build_imgui "$prefix_sdl2"
 
 # Two chains side by side, each at most $jobs jobs: the libraries that use others wait for them.
 build_chain() { local lib; for lib in "$@"; do build_library "$lib" || return 1; done; }
-build_chain zlib libzip sqlite fmt stb recast &
+build_chain zlib libzip sqlite fmt stb &
 first_chain=$!
 build_chain openssl freetype sdl2 sdl2_ttf imgui || { wait "$first_chain"; exit 1; }
 wait "$first_chain" || exit 1
+# Last, so that the others are cached even when the archive cannot serve this one.
+src_recast=$(fetch_source recastnavigation librecast-dev)
+library_prefix recast "$src_recast" "$recast_flags" build_recast
+build_library recast
 ((libraries_only == 0)) || exit 0
 
 # --- the game ---------------------------------------------------------------------------------------
