@@ -1,12 +1,14 @@
 // The page's life and its saved game, in a real browser, without the game: the web host runs an empty
 // scene whose one component counts the pauses it is sent in the preference store and saves at once,
-// as the game saves when it is sent to the background. Module.storePage shows {pauses, frames}.
+// as the game saves when it is sent to the background. Module.storePage shows {pauses, frames, keys}
+// (keys: every stored key, one a line).
 // tests/web/store_test.py hides the tab, reloads the page and checks what survived.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -32,8 +34,11 @@ public:
 
 private:
     void Show() const {
-        EM_ASM({ Module['storePage'] = ({pauses : $0, frames : $1}); }, Engine::PlayerPrefs::GetInt("pauses"),
-               m_Frames);
+        std::string keys;
+        for (const std::string& key : Engine::PlayerPrefs::Store().Keys())
+            keys += key + "\n";
+        EM_ASM({ Module['storePage'] = ({pauses : $0, frames : $1, keys : UTF8ToString($2)}); },
+               Engine::PlayerPrefs::GetInt("pauses"), m_Frames, keys.c_str());
     }
     int m_Frames = 0;
 };

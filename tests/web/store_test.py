@@ -2,13 +2,19 @@
 """The page's life and its saved game in Debian's headless Chromium: hiding the tab pauses at once and
 the pause's save reaches IndexedDB; a reload and a new tab find it; coming back resumes.
 
-  tests/web/store_test.py DIR     DIR holds store_page.{html,js,wasm,data} (build/web/tests)
+  tests/web/store_test.py DIR NATIVE
+      DIR holds store_page.{html,js,wasm,data} (build/web/tests); NATIVE is the native armybattle
+      program, whose saved game (one level played headless) must open in the page as it is.
 
 The page (tests/web/store_page.cpp) counts the pauses it is sent in the preference store.
 """
+import base64
 import functools
 import http.server
+import sqlite3
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -27,16 +33,78 @@ def frames(driver):
     return driver.execute_script("return Module.storePage ? Module.storePage.frames : 0")
 
 
+# Puts a file into the page's IndexedDB file system as emscripten's IDBFS keeps it (database named after
+# the mount point, version 21, store FILE_DATA indexed by timestamp), before the page first runs.
+PUT_FILE = """
+var path = arguments[0];
+var bytes = Uint8Array.from(atob(arguments[1]), function (c) { return c.charCodeAt(0); });
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/persistent/armybattle', 21);
+open.onupgradeneeded = function () {
+  open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', {unique: false});
+};
+open.onerror = function () { done('cannot open: ' + open.error); };
+open.onsuccess = function () {
+  var put = open.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA')
+      .put({timestamp: new Date(), mode: 33188, contents: bytes}, path);
+  put.onsuccess = function () { done('ok'); };
+  put.onerror = function () { done('cannot put: ' + put.error); };
+};
+"""
+
+
 class Files(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        if self.path == "/blank.html":  # the page's origin with nothing running
+            body = b"<!doctype html><title>blank</title>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        else:
+            super().do_GET()
 
-def main(directory):
+
+def native_store(program):
+    """A saved game made by the native build: one level played headless. Returns (bytes, its keys)."""
+    folder = tempfile.mkdtemp(prefix="armybattle-native-")
+    subprocess.run([program, "--headless", "--bot", "--levels", "1", "--data-dir", folder], check=True,
+                   stdout=subprocess.DEVNULL)
+    path = folder + "/prefs.sqlite3"
+    with sqlite3.connect(path) as database:
+        keys = sorted(row[0] for row in database.execute("SELECT key FROM prefs"))
+    with open(path, "rb") as file:
+        return file.read(), keys
+
+
+def check_native_store(checks, url, origin, program):
+    contents, keys = native_store(program)
+    driver = start_browser()
+    try:
+        driver.get(origin + "/blank.html")
+        put = driver.execute_async_script(PUT_FILE, "/persistent/armybattle/prefs.sqlite3",
+                                          base64.b64encode(contents).decode())
+        checks.check("a native saved game goes into the page's storage", put == "ok", put)
+        driver.get(url)
+        shown = wait_for(driver, "return Module.storePage && Module.storePage.frames > 0 && Module.storePage.keys")
+        # The page's own counter may join them (a pause as the page loads).
+        page_keys = sorted(k for k in (shown or "").split("\n") if k and k != "pauses")
+        checks.check("the page opens the native saved game with every key", keys and page_keys == keys,
+                     (set(keys) ^ set(page_keys), driver.execute_script("return document.body.innerText")))
+    finally:
+        driver.quit()
+
+
+def main(directory, native_program):
     checks = Checks()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Files, directory=directory))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_port}/store_page.html"
+    origin = f"http://127.0.0.1:{server.server_port}"
+    url = origin + "/store_page.html"
     driver = start_browser()
     try:
         driver.get(url)
@@ -75,12 +143,15 @@ def main(directory):
                      driver.execute_script("return [document.getElementById('message').textContent, Module.storePage]"))
     finally:
         driver.quit()
+    try:
+        check_native_store(checks, url, origin, native_program)
+    finally:
         server.shutdown()
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))
