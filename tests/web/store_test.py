@@ -53,6 +53,30 @@ open.onsuccess = function () {
 """
 
 
+# The store's files as the page last wrote them through to IndexedDB: {name: base64 contents}.
+GET_FILES = """
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/persistent/armybattle', 21);
+open.onerror = function () { done(null); };
+open.onsuccess = function () {
+  var files = {};
+  var cursor = open.result.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').openCursor();
+  cursor.onsuccess = function () {
+    var at = cursor.result;
+    if (!at) { done(files); return; }
+    var name = String(at.key).split('/').pop();
+    if (at.value.contents && name.indexOf('prefs.sqlite3') === 0) {
+      var text = '';
+      for (var i = 0; i < at.value.contents.length; i += 8192)
+        text += String.fromCharCode.apply(null, at.value.contents.subarray(i, i + 8192));
+      files[name] = btoa(text);
+    }
+    at.continue();
+  };
+};
+"""
+
+
 class Files(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -95,6 +119,23 @@ def check_native_store(checks, url, origin, program):
         page_keys = sorted(k for k in (shown or "").split("\n") if k and k != "pauses")
         checks.check("the page opens the native saved game with every key", keys and page_keys == keys,
                      (set(keys) ^ set(page_keys), driver.execute_script("return document.body.innerText")))
+
+        # And back: hiding the tab saves the page's counter; the native program opens what IndexedDB holds.
+        driver.execute_script(HIDE, True)
+        wait_for(driver, "return !Module.armybattleStore.writing && Module.armybattleStore.writes > 0", seconds=5)
+        files = driver.execute_async_script(GET_FILES) or {}
+        folder = tempfile.mkdtemp(prefix="armybattle-from-page-")
+        for name, contents in files.items():
+            with open(f"{folder}/{name}", "wb") as file:
+                file.write(base64.b64decode(contents))
+        run = subprocess.run([program, "--headless", "--frames", "1", "--data-dir", folder],
+                             capture_output=True, text=True)
+        with sqlite3.connect(f"{folder}/prefs.sqlite3") as database:
+            native_keys = {row[0] for row in database.execute("SELECT key FROM prefs")}
+        checks.check("the native program opens the page's saved game",
+                     run.returncode == 0 and "cannot be read" not in run.stderr and
+                     "pauses" in native_keys and set(keys) <= native_keys,
+                     (run.returncode, run.stderr[-300:], sorted(files), sorted(native_keys)))
     finally:
         driver.quit()
 
