@@ -62,6 +62,11 @@ Module['armybattleStore'] = {
   },
 };
 
+// pagehide took the quit path; a page the browser brings back from its back-forward cache starts anew.
+window.addEventListener('pageshow', function (event) {
+  if (event.persisted) window.location.reload();
+});
+
 // Start-up messages (a refusal, a broken asset) are shown to the player, not only to the console.
 Module['printErr'] = function (text) {
   console.error(text);
