@@ -48,11 +48,15 @@ fi
 
 # The source packages come from the same suites as the binary ones: copy the system's deb822 entries
 # with the type changed, once.
-src_list=/etc/apt/sources.list.d/armybattle-deb-src.sources
 if ! grep -rqs '^ *\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  echo "web: adding deb-src entries ($src_list)"
-  sed -n 's/^Types: deb$/Types: deb-src/;p' /etc/apt/sources.list.d/debian.sources |
-    "${sudo[@]}" tee "$src_list" >/dev/null
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    src_list=/etc/apt/sources.list.d/armybattle-deb-src.sources
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$src_list" >/dev/null
+  else
+    src_list=/etc/apt/sources.list.d/armybattle-deb-src.list
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | "${sudo[@]}" tee "$src_list" >/dev/null
+  fi
+  echo "web: added deb-src entries ($src_list)"
   "${sudo[@]}" "${apt_env[@]}" apt-get update -q
 fi
 
