@@ -134,7 +134,7 @@ void WebHost::Stop() {
     m_Desktop.Quit();
     if (m_AfterQuit)
         m_AfterQuit();
-    EM_ASM({ Module['armybattleStore'].writeThroughIfChanged(); });
+    WriteStoreThrough();
 }
 
 std::string WebHost::StoreRefusal(const std::filesystem::path& storeDir) {
