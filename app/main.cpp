@@ -21,6 +21,9 @@
 #include "platform/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessHost.h"
 #include "services/ServicesConfig.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebHost.h"
+#endif
 
 namespace {
 
@@ -131,6 +134,28 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
     return Engine::Application::ExitCode();
 }
 
+#ifdef __EMSCRIPTEN__
+// The page: the browser drives the frames after main has returned, so the host and the scene outlive
+// it; the quit path (the page going away) closes the store and the log.
+int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
+    static Engine::WebHost host({.storeDir = options.dataDir});
+    if (!host.Ok()) {
+        std::fprintf(stderr, "%s\n", host.Error().c_str());
+        return 3;
+    }
+    static ArmyBattle::GameScene scene;
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    host.Start([] {
+        if (Engine::Application::ExitCode() != 0)
+            Engine::PlayerPrefs::CloseWithoutSaving();
+        else
+            Engine::PlayerPrefs::Close();
+        Engine::Log::CloseFile();
+    });
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +197,13 @@ int main(int argc, char** argv) {
         return App::kExitBadInput;
     }
     Engine::PlayerPrefs::Store().SetBusyTimeout(std::chrono::milliseconds(busyTimeout));
+#ifdef __EMSCRIPTEN__
+    // Tabs share no file locks: the page claimed the saved game (or learnt that another tab has it).
+    if (auto refusal = Engine::WebHost::StoreRefusal(options->dataDir); !refusal.empty()) {
+        std::fprintf(stderr, "Cannot open the saved game: %s\n", refusal.c_str());
+        return App::kExitStoreUnavailable;
+    }
+#endif
     auto store = Engine::PlayerPrefs::Open(options->dataDir);
     if (!store) {
         std::fprintf(stderr, "Cannot open the saved game: %s\n", store.error.c_str());
@@ -183,6 +215,11 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, RequestQuit);
 
     int result = 0;
+#ifdef __EMSCRIPTEN__
+    // The frames run after main returns; the store stays open until the page goes away.
+    if (!options->headless)
+        return RunWeb(*options, *sceneOptions);
+#endif
     if (options->headless) {
         result = RunHeadless(*options, *sceneOptions);
     } else {

@@ -2,14 +2,16 @@
 # Fails when a source file includes a header of a layer above its own. The layers, top to bottom:
 #   app -> game -> devtools -> services -> persistence -> frame -> platform
 # A layer includes its own headers and those of the layers below it. The hosts (platform/headless,
-# platform/desktop) drive a whole program, so only app/ includes them. Tests, benchmarks and fuzz
-# targets sit outside the layers.
+# platform/desktop, platform/web) drive a whole program, so only app/ includes them, besides the hosts
+# themselves (the browser's host builds on the desktop one). Tests, benchmarks and fuzz targets sit
+# outside the layers.
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayers: pass -DROOT=<repository>")
 endif()
 
 set(layers platform frame persistence services devtools game app)
-set(hosts platform/headless platform/desktop)
+set(hosts platform/headless platform/desktop platform/web)
+set(host_sources "^platform/(headless|desktop|web)/")
 
 set(faults "")
 set(rank 0)
@@ -29,7 +31,7 @@ foreach(layer ${layers})
         string(APPEND faults "\n  ${name} (${layer}) includes ${header} (${folder}, a layer above)")
       endif()
       foreach(host ${hosts})
-        if(header MATCHES "^${host}/" AND NOT layer STREQUAL "app" AND NOT name MATCHES "^${host}/")
+        if(header MATCHES "^${host}/" AND NOT layer STREQUAL "app" AND NOT name MATCHES "${host_sources}")
           string(APPEND faults "\n  ${name} (${layer}) includes the host header ${header} (app/ only)")
         endif()
       endforeach()

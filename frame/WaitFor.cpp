@@ -1,7 +1,7 @@
 #include "frame/WaitFor.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -14,7 +14,9 @@ std::uint32_t KeyOf(float seconds) {
         seconds = std::numeric_limits<float>::quiet_NaN();
     else if (seconds == 0.0f)
         seconds = 0.0f;
-    return std::bit_cast<std::uint32_t>(seconds);
+    std::uint32_t key = 0;
+    std::memcpy(&key, &seconds, sizeof key);
+    return key;
 }
 }  // namespace
 

@@ -10,11 +10,12 @@
 // A task runs at once up to its first wait. It ends when its body returns, when it is stopped, or when
 // its owner is destroyed; an exception escaping it is logged at exception level and ends it.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace Engine {
 
@@ -40,13 +41,13 @@ public:
         std::function<bool()> predicate;  // Until
         std::exception_ptr exception;
 
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Task get_return_object() { return Task(Coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Coro::suspend_always initial_suspend() noexcept { return {}; }
+        Coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { exception = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = Coro::coroutine_handle<promise_type>;
 
     Task() = default;
     explicit Task(Handle handle) : m_Handle(handle) {}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/FloatChars.h"
 #include "platform/core/Log.h"
 
 namespace Engine {
@@ -154,7 +155,8 @@ std::string Culture::FormatFloat(float value) const {
     // The general form with 7 significant digits is printf's %.7G: fixed notation for decimal
     // exponents from -5 to 6, otherwise the exponent form with a sign and at least two digits.
     char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    auto [end, error] =
+        FloatChars::ToChars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
     std::string result;
     for (const char* c = buffer; c != end; ++c) {
         if (*c == '.')
@@ -259,7 +261,8 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
         return std::nullopt;
 
     float value = 0;
-    auto [end, error] = std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
+    auto [end, error] =
+        FloatChars::FromChars(normalized.data(), normalized.data() + normalized.size(), value);
     if (error == std::errc())
         return value;
     if (error != std::errc::result_out_of_range)
@@ -269,7 +272,7 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
     if (magnitude > 0)
         return negative ? -INFINITY : INFINITY;
     double small = 0;
-    std::from_chars(normalized.data(), normalized.data() + normalized.size(), small);
+    FloatChars::FromChars(normalized.data(), normalized.data() + normalized.size(), small);
     return static_cast<float>(small);
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/core/FloatChars.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/data/Culture.h"
@@ -61,7 +62,7 @@ void EncryptedPrefs::SetInt(std::string_view key, std::int32_t value) {
 void EncryptedPrefs::SetFloat(std::string_view key, float value) {
     // The shortest text that reads back as the same float, so nothing is rounded away.
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    auto end = FloatChars::ToChars(buffer, buffer + sizeof buffer, value).ptr;
     Write(key, 'f', std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/FloatChars.h"
+
 namespace Engine::Json {
 
 using Value = nlohmann::ordered_json;
@@ -80,9 +82,9 @@ void Writer::Float(float value) {
     // Through the float's shortest decimal form, so that 0.1f is written as 0.1 and not as the
     // double nearest to it.
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    auto end = FloatChars::ToChars(buffer, buffer + sizeof buffer, value).ptr;
     double widened = 0;
-    std::from_chars(buffer, end, widened);
+    FloatChars::FromChars(buffer, end, widened);
     m_Impl->Put(widened);
 }
 

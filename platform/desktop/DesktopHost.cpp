@@ -94,6 +94,13 @@ DesktopHost::~DesktopHost() {
         SDL_Quit();
 }
 
+void DesktopHost::Resize(int width, int height) {
+    if (!m_Ok)
+        return;
+    SDL_SetWindowSize(m_Window, std::max(1, width), std::max(1, height));
+    UpdateScreen();
+}
+
 Vector2 DesktopHost::ScreenSize() const {
     int width = 0;
     int height = 0;
@@ -158,11 +165,13 @@ void DesktopHost::HandleEvent(const SDL_Event& event) {
                     SetPaused(true);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:  // in a page: the tab or the browser went to the background
                     m_Minimised = true;
                     SetPaused(true);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
                     m_Minimised = false;
                     SetPaused(false);
                     break;

@@ -9,8 +9,8 @@
 //
 // Input: the primary mouse button and the first finger are the engine's pointer (screen pixels from
 // the bottom left); every finger is also a Touch. A press on the debug GUI stays with the debug GUI.
-// Losing focus or being minimised sends pause(true) to the scene and coming back pause(false); in Run
-// (real time) a paused world does not step, and a minimised one is not drawn either. Closing the window,
+// Losing focus or being minimised or hidden sends pause(true) to the scene and coming back pause(false); in
+// Run (real time) a paused world does not step, and a minimised one is not drawn either. Closing the window,
 // SDL's quit event or Application::Quit take the quit path: OnApplicationQuit to every component, then the
 // scene is cleared.
 //
@@ -123,6 +123,8 @@ public:
     const DrawList& LastDrawList() const { return m_DrawList; }
     /// Drawable size in pixels.
     Vector2 ScreenSize() const;
+    /// Sets the window's size in window units (a page's canvas follows the viewport this way).
+    void Resize(int width, int height);
 
 private:
     void PumpEvents();

@@ -1,10 +1,12 @@
 #pragma once
-// The world's HTTP client: libcurl's multi interface, moved on once per frame in the input phase, so
-// that a task awaiting a WebRequest resumes in the same frame in which its transfer ends. Reach it with
-// world.GetSystem<Engine::WebClient>() (WebRequest::Get does). curl.h stays out of this header.
+// The world's HTTP client: libcurl's multi interface natively, the browser's fetch in the page (the
+// same limits either way), moved on once per frame in the input phase, so that a task awaiting a
+// WebRequest resumes in the same frame in which its transfer ends. Reach it with
+// world.GetSystem<Engine::WebClient>() (WebRequest::Get does). The transports' headers stay out of here.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +27,14 @@ struct WebTransfer {
     WebResponse response;
     Ref<Component> owner;
     WebClient* client = nullptr;  // none once the transfer has ended
-    void* easy = nullptr;         // the curl easy handle while running
+    void* easy = nullptr;         // the transport's handle while running (curl easy handle, browser fetch)
     bool bodyOverCap = false;
-    std::array<char, 256> errorText{};  // curl's error buffer (CURL_ERROR_SIZE)
+    std::array<char, 256> errorText{};  // the transport's error text (curl's CURL_ERROR_SIZE buffer)
+    // The browser transport keeps its own clocks (curl has its own): milliseconds on the page's clock.
+    double startedAt = 0;
+    double stallWindowStart = 0;
+    std::uint64_t stallWindowBytes = 0;
+    bool transportDone = false;  // the fetch has ended; the next Pump finishes the request
 };
 }  // namespace detail
 
@@ -55,7 +62,7 @@ private:
     void Finish(detail::WebTransfer& transfer, WebResult result, std::string error);
     void CollectFinished();
 
-    void* m_Multi = nullptr;  // CURLM*
+    [[maybe_unused]] void* m_Multi = nullptr;  // CURLM* (the curl transport only)
     std::vector<std::shared_ptr<detail::WebTransfer>> m_Active;
 };
 

@@ -31,15 +31,22 @@ void SocialSdk::Complete() {
     std::vector<std::function<void()>> handlers;
     handlers.swap(m_Waiting);
     const bool fails = Settings::GetInt("sdk.social.init_fails", 0) == 1;
-    // The phone SDK answers from its own thread; so does this one. Waiting for the thread keeps the
-    // virtual clock deterministic: whatever the handlers hand to the main thread is queued by now.
-    std::thread worker([this, fails, &handlers] {
+    auto answer = [this, fails, &handlers] {
         if (!fails)
             m_Initialized.store(true);
         for (auto& handler : handlers)
             handler();
-    });
+    };
+#ifdef __EMSCRIPTEN__
+    // A page has no threads: the answer comes on the main thread, and what the handlers hand to the
+    // main thread goes through its dispatcher all the same.
+    answer();
+#else
+    // The phone SDK answers from its own thread; so does this one. Waiting for the thread keeps the
+    // virtual clock deterministic: whatever the handlers hand to the main thread is queued by now.
+    std::thread worker(answer);
     worker.join();
+#endif
 }
 
 void SocialSdk::ActivateApp() {

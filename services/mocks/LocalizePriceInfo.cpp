@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/core/FloatChars.h"
 #include "platform/data/Culture.h"
 
 namespace Qarn {
@@ -15,15 +16,16 @@ namespace {
 template <class Number>
 std::string PlainDecimal(Number value) {
     char buffer[512];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto result =
+        Engine::FloatChars::ToChars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
 
 // Every decimal digit of the binary value (a float's expansion ends well within 160 places).
 std::string ExactDecimal(float value) {
     char buffer[512];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                      std::chars_format::fixed, 160);
+    const auto result = Engine::FloatChars::ToChars(
+        buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 160);
     return std::string(buffer, result.ptr);
 }
 

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""The page in Debian's headless Chromium, as a phone shows it (390 x 844 CSS pixels, device pixel
+ratio 3, touch), driven over the DevTools protocol by chromedriver:
+
+  tests/web/page_test.py URL      (e.g. http://127.0.0.1:8020/ from scripts/web.sh --serve)
+
+Checks what a player sees before the first level: the page's title, icon and viewport (no zoom, no
+scroll), the canvas letterboxed to 9:16 across the viewport at the device's pixel ratio, and a second tab
+of the game refused with the same words as a second desktop game. Runs as Debian's python3 (its
+python3-selenium); prints one line per check and '<n> passed, <m> failed' at the end.
+"""
+import sys
+import urllib.request
+
+from browser import Checks, start_browser, wait_for
+
+
+def main(url):
+    checks = Checks()
+    driver = start_browser()
+    try:
+        driver.get(url)
+        checks.check("title", driver.title == "Army Battle", driver.title)
+        viewport = driver.execute_script(
+            "return document.querySelector('meta[name=viewport]').getAttribute('content')")
+        checks.check("viewport forbids zoom", "user-scalable=no" in viewport and "maximum-scale=1" in viewport,
+                     viewport)
+        icon = driver.execute_script("return document.querySelector('link[rel=icon]').href")
+        with urllib.request.urlopen(icon) as answer:
+            checks.check("icon served", answer.status == 200 and b"<svg" in answer.read(), icon)
+
+        # The host sizes the window when it starts: 390 CSS pixels across, 9:16, three pixels each.
+        size = wait_for(driver, "var c = Module.canvas; return c.width > 300 ? "
+                                "[c.width, c.height, c.getBoundingClientRect().width, "
+                                "c.getBoundingClientRect().height, c.getBoundingClientRect().top] : null")
+        checks.check("canvas letterboxed at the device pixel ratio",
+                     size is not None and size[:4] == [1170, 2079, 390, 693] and abs(size[4] - (844 - 693) / 2) < 1,
+                     size)
+        scroll = driver.execute_script("return [document.documentElement.scrollHeight, window.innerHeight]")
+        checks.check("page does not scroll", scroll[0] <= scroll[1], scroll)
+        locked = wait_for(driver, "return Module.armybattleStore.locked")
+        checks.check("first tab holds the saved game", locked)
+
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.get(url)
+        refusal = wait_for(driver, "var m = document.getElementById('message');"
+                                   "return m.hidden ? null : m.textContent")
+        checks.check("second tab refused with the desktop's words",
+                     refusal is not None and "is in use by another running game" in refusal, refusal)
+        checks.check("second tab reads no saved game",
+                     not driver.execute_script("return Module.armybattleStore.mounted"))
+        driver.close()
+        driver.switch_to.window(first)
+    finally:
+        driver.quit()
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1]))
