@@ -11,7 +11,7 @@ ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" --timeout 600
 
 # Robustness, CI's share (full counts: scripts/crash.sh, scripts/soak.sh, scripts/fuzz.sh; see tests/robustness).
 "$root/build/asan/tests/robustness/robustness_crash" --cycles 50
-"$root/build/asan/tests/robustness/robustness_crash" --cycles 10 --game-every 1 --social-never-ready 30
+"$root/build/asan/tests/robustness/robustness_crash" --cycles 10 --game-every 1 --social-never-ready 80
 # No quarantine for the soak: freed memory must be reused for resident memory to mean anything.
 ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=0 "$root/build/asan/tests/robustness/robustness_soak" --levels 30 --report-every 0
 "$root/scripts/fuzz.sh" 30

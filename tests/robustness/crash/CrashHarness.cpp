@@ -21,7 +21,8 @@
 // The game's analytics must lose nothing either: every event its social backend numbered (ids are
 // "<run>-<n>", n counting from 1 in each run) is in the social SDK's event file or still in the
 // outbox, or was dropped to keep the outbox's bound; an event sent twice (a kill between its delivery
-// and the save that removed it from the outbox) is counted as a duplicate.
+// and the save that removed it from the outbox) is counted as a duplicate. And a run that printed L
+// level lines must have left the L + 1 "play_level" events of its set-ups, the newest included.
 //
 // Prints the figures and exits 1 when any acknowledged save was lost, a store failed to open, a
 // record was damaged or an analytics event was lost.
@@ -40,6 +41,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -151,8 +153,8 @@ long long Wealth(const Progress& progress, const ArmyBattle::EconomyTuning& econ
 
 struct Stored {
     bool opened = false;
-    std::optional<Progress> progress;    // none when the record cannot be read
-    std::vector<std::string> outboxIds;  // the analytics events waiting in the social outbox
+    std::optional<Progress> progress;                               // none when the record cannot be read
+    std::vector<std::pair<std::string, std::string>> outboxEvents;  // (id, name) waiting in the social outbox
     long long outboxDropped = 0;
 };
 
@@ -176,15 +178,15 @@ Stored StoredProgress(const fs::path& dir, const ArmyBattle::EconomyTuning& econ
     Stored stored{true, progress, {}, 0};
     const Qarn::AnalyticsOutbox outbox("Social");
     for (const auto& [sequence, event] : outbox.Events())
-        stored.outboxIds.push_back(event.id);
+        stored.outboxEvents.emplace_back(event.id, event.name);
     stored.outboxDropped = outbox.Dropped();
     Engine::PlayerPrefs::CloseWithoutSaving();
     return stored;
 }
 
-/// The "id" member of an event line of an SDK's event file; empty when it has none.
-std::string EventId(const std::string& line) {
-    const std::string marker = R"("id":")";
+/// The text member `name` of an event line of an SDK's event file; empty when it has none.
+std::string LineMember(const std::string& line, const std::string& name) {
+    const std::string marker = "\"" + name + "\":\"";
     const auto at = line.find(marker);
     if (at == std::string::npos)
         return {};
@@ -194,25 +196,32 @@ std::string EventId(const std::string& line) {
 
 struct EventAudit {
     long long sent = 0, waiting = 0, lost = 0, duplicated = 0;
+    std::map<std::string, std::set<long long>> levelSetUps;  // run -> numbers of its "play_level" events
 };
 
 /// Checks the ids of every run's events: each of 1..n (n the highest seen of that run) must have been
 /// sent or still wait in the outbox. Ids sent more than once count as duplicates.
-EventAudit AuditEvents(const std::vector<std::string>& sinkLines, const std::vector<std::string>& outboxIds) {
+EventAudit AuditEvents(const std::vector<std::string>& sinkLines,
+                       const std::vector<std::pair<std::string, std::string>>& outboxEvents) {
     std::map<std::string, std::map<long long, int>> seen;  // run -> number -> times sent (0: waiting)
     EventAudit audit;
-    auto note = [&seen](const std::string& id, int sent) {
+    auto note = [&](const std::string& id, const std::string& name, int sent) {
         const auto dash = id.rfind('-');
         if (dash == std::string::npos)
             return false;
-        seen[id.substr(0, dash)][std::atoll(id.c_str() + dash + 1)] += sent;
+        const std::string run = id.substr(0, dash);
+        const long long number = std::atoll(id.c_str() + dash + 1);
+        seen[run][number] += sent;
+        if (name == "play_level")
+            audit.levelSetUps[run].insert(number);
         return true;
     };
     for (const std::string& line : sinkLines)
-        if (const std::string id = EventId(line); !id.empty() && note(id, 1))
+        if (const std::string id = LineMember(line, "id");
+            !id.empty() && note(id, LineMember(line, "event"), 1))
             ++audit.sent;
-    for (const std::string& id : outboxIds)
-        if (note(id, 0))
+    for (const auto& [id, name] : outboxEvents)
+        if (note(id, name, 0))
             ++audit.waiting;
     for (const auto& [run, numbers] : seen) {
         const long long highest = numbers.rbegin()->first;
@@ -298,6 +307,7 @@ int main(int argc, char** argv) {
     Progress gameRecord = fresh;          // what the game's restart takes up
     EventAudit lastAudit, auditedBefore;  // the game directory's events; those of earlier ones
     long long lastDropped = 0, droppedBefore = 0;
+    std::set<std::string> runsSeen;           // the game runs whose events the last audits saw
     std::chrono::milliseconds gameLength{0};  // the longest game run that ended
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
         ++figures.cycles;
@@ -375,17 +385,36 @@ int main(int argc, char** argv) {
                 }
             }
             if (options.neverReadyBound > 0 &&
-                found.outboxIds.size() > static_cast<std::size_t>(options.neverReadyBound)) {
+                found.outboxEvents.size() > static_cast<std::size_t>(options.neverReadyBound)) {
                 ++figures.outboxOverBound;
                 std::printf("cycle %d: the outbox holds %zu events, over its bound\n", cycle,
-                            found.outboxIds.size());
+                            found.outboxEvents.size());
             }
-            const EventAudit events = AuditEvents(Lines(gameDir / "social_events.jsonl"), found.outboxIds);
+            const EventAudit events = AuditEvents(Lines(gameDir / "social_events.jsonl"), found.outboxEvents);
             // The outbox's bound drops the oldest on purpose; those are counted, not lost.
             if (events.lost > found.outboxDropped)
                 std::printf("cycle %d: %lld analytics events were lost\n", cycle,
                             events.lost - found.outboxDropped);
             figures.eventsLost = std::max(figures.eventsLost, events.lost - found.outboxDropped);
+            // A run that printed L level lines had set L + 1 levels up by then (Next sets the next one up
+            // before the line), each pushing "play_level": those events must be in the file or the
+            // outbox under this run's id, whether the SDK was up or not. A gap check alone cannot see
+            // the newest events of a killed run go.
+            const long long printed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.rfind("Level ", 0) == 0;
+            });
+            long long setUpsSeen = 0;
+            for (const auto& [run, numbers] : events.levelSetUps)
+                if (!runsSeen.contains(run))
+                    setUpsSeen = std::max<long long>(setUpsSeen, static_cast<long long>(numbers.size()));
+            if (printed > 0 && setUpsSeen < printed + 1) {
+                figures.eventsLost = std::max(figures.eventsLost, printed + 1 - setUpsSeen);
+                std::printf(
+                    "cycle %d: the run printed %lld levels but left %lld of its level set-up events\n", cycle,
+                    printed, setUpsSeen);
+            }
+            for (const auto& [run, numbers] : events.levelSetUps)
+                runsSeen.insert(run);
             lastAudit = events;
             lastDropped = found.outboxDropped;
             gameRecord = stored.value_or(fresh);
@@ -397,6 +426,7 @@ int main(int argc, char** argv) {
                 droppedBefore += lastDropped;
                 lastAudit = {};
                 lastDropped = 0;
+                runsSeen.clear();
                 fs::remove_all(gameDir);
                 fs::create_directories(gameDir);
                 gameRecord = fresh;
