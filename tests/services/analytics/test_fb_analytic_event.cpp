@@ -124,9 +124,10 @@ TEST_F(FBAnalyticEventOutboxTest, CachedEventsSurviveAKillAndAreSentByTheNextRun
     auto lines = Sent();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find(R"("event":"a")"), std::string::npos) << lines[0];
-    for (const char* part : {R"("event":"b","valueToSum":2.5,"parameters":{)", R"("big":1099511627776)",
-                             R"("level":4)", R"("name":"x")"})
-        EXPECT_NE(lines[1].find(part), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(
+                  R"("event":"b","valueToSum":2.5,"parameters":{"level":4,"big":1099511627776,"name":"x"})"),
+              std::string::npos)
+        << "the parameters, their types and their order survive the restart: " << lines[1];
     EXPECT_NE(lines[2].find(R"("event":"c")"), std::string::npos);
     EXPECT_EQ(IdOf(lines[0]), ids[0]);
     EXPECT_EQ(IdOf(lines[1]), ids[1]);
