@@ -142,7 +142,8 @@ fs::path ZipUtils::OutputPath(const fs::path& targetDirectory, std::string_view 
         return {};
     fs::path base = targetDirectory.lexically_normal();
     fs::path joined = (base / relative).lexically_normal();
-    if (!IsInside(base, joined))
+    // "." or "x/.." names the target itself, which no entry may replace.
+    if (!IsInside(base, joined) || joined == base || joined == base / "")
         return {};
     return joined;
 }
@@ -214,7 +215,13 @@ public:
         Written file{path, {}};
         if (fs::exists(fs::symlink_status(path))) {
             file.replaced = TemporaryName(path.parent_path());
-            fs::rename(path, file.replaced);
+            std::error_code error;
+            fs::rename(path, file.replaced, error);
+            if (error) {
+                // Nothing was replaced: the placeholder goes, and the file stays as it was.
+                fs::remove(file.replaced, error);
+                throw std::runtime_error("Zip: cannot replace " + path.string());
+            }
         }
         m_Files.push_back(file);
         fs::rename(written, path);

@@ -288,6 +288,8 @@ void GameController::InitLevel(std::int32_t level) {
     CreateSavedUnitFromData();
     // A free soldier serves one attempt: this one gets only those that a killed app's attempt earned.
     pendingReward.soldiers = std::exchange(m_RestoredSoldiers, 0);
+    pendingReward.soldiers = std::min(pendingReward.soldiers,
+                                      std::max(0, kMaxArmySize - static_cast<std::int32_t>(listAlly.size())));
     if (pendingReward.soldiers > 0)
         AddCharacterUnits(true, pendingReward.soldiers);
     StorePendingReward();
@@ -564,6 +566,10 @@ void GameController::TriplePurse() {
 }
 
 void GameController::AddFreeSoldier() {
+    if (static_cast<std::int32_t>(listAlly.size()) >= kMaxArmySize) {
+        Engine::Log::Warning("Free soldier: the army is as large as the game fields");
+        return;
+    }
     AddCharacterUnit(true);
     pendingReward.soldiers += 1;  // for this attempt, a restarted one included
 }

@@ -1,6 +1,7 @@
 #include "game/GameScene.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "devtools/CheatCode.h"
@@ -96,8 +97,12 @@ Framing RestingFraming(const GameTuning& tuning, Engine::Quaternion rotation) {
         vMin = std::min(vMin, v - kFigureBelow * scale);
         vMax = std::max(vMax, v + (kFigureTop * up.y + kFigureTopExtra) * scale);
     };
-    const int enemies = tuning.values.StartNumberEnemy + kFramedLevel * tuning.values.EnemyEachLevel;
-    const int allies = std::max(enemies, tuning.values.StartNumberAlly);
+    // The armies the game fields: a tuning with more is clamped where it is used.
+    const int enemies = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{tuning.values.StartNumberEnemy} +
+                                     std::int64_t{kFramedLevel} * tuning.values.EnemyEachLevel,
+                                 0, kMaxArmySize));
+    const int allies = std::min(std::max(enemies, tuning.values.StartNumberAlly), kMaxArmySize);
     for (int i = 0; i < allies; ++i) {
         const ArmySlot slot = ArmyLayoutSlot(i, allies, true);
         add(kAllyOrigin + slot.localPosition, slot.big);

@@ -321,10 +321,11 @@ fs::path MoveAside(const fs::path& path) {
     fs::path aside = AsideName(path);
     fs::rename(path, aside);
     std::error_code ignored;
-    // The write-ahead journal belongs to the file it was written for; the shared-memory index is
-    // rebuilt from it and can go.
-    if (fs::exists(WithSuffix(path, "-wal"), ignored))
-        fs::rename(WithSuffix(path, "-wal"), WithSuffix(aside, "-wal"), ignored);
+    // A journal (write-ahead or rollback) belongs to the file it was written for, and left beside a new
+    // store SQLite would replay it there; the shared-memory index is rebuilt from the log and can go.
+    for (const char* journal : {"-wal", "-journal"})
+        if (fs::exists(WithSuffix(path, journal), ignored))
+            fs::rename(WithSuffix(path, journal), WithSuffix(aside, journal), ignored);
     fs::remove(WithSuffix(path, "-shm"), ignored);
     return aside;
 }

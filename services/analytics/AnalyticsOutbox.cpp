@@ -137,7 +137,16 @@ AnalyticsOutbox::AnalyticsOutbox(std::string name, Limits limits)
     m_Dropped = std::max(0, Engine::PlayerPrefs::GetInt(Key("Dropped"), 0));
     std::int64_t unreadable = 0;
     // A damaged counter could claim billions of entries; only the newest that the bound keeps count.
+    // Older ones (a bound lowered since they were written) are dropped and counted.
     const std::uint64_t first = m_Next - std::min<std::uint64_t>(m_Next - head, m_Limits.maxEvents);
+    std::int64_t beyondBound = 0;
+    // (A damaged counter's claim is not walked past the largest outbox a bound allows.)
+    constexpr std::uint64_t kMostToClear = 1'000'000;
+    for (std::uint64_t sequence = head; sequence < first && sequence - head < kMostToClear; ++sequence)
+        if (Engine::PlayerPrefs::HasKey(EntryKey(sequence))) {
+            Engine::PlayerPrefs::DeleteKey(EntryKey(sequence));
+            ++beyondBound;
+        }
     for (std::uint64_t sequence = first; sequence < m_Next; ++sequence) {
         const std::string key = EntryKey(sequence);
         if (!Engine::PlayerPrefs::HasKey(key))
@@ -154,8 +163,8 @@ AnalyticsOutbox::AnalyticsOutbox(std::string name, Limits limits)
                                                error.what()));
         }
     }
-    if (unreadable > 0) {
-        m_Dropped += unreadable;
+    if (unreadable > 0 || beyondBound > 0) {
+        m_Dropped += unreadable + beyondBound;
         StoreCounters();
     }
     while (!m_Events.empty() && (m_Events.size() > m_Limits.maxEvents || m_Bytes > m_Limits.maxBytes))
@@ -201,7 +210,10 @@ std::uint64_t AnalyticsOutbox::Append(const OutboxEvent& event) {
     while (!m_Events.empty() && (m_Events.size() > m_Limits.maxEvents || m_Bytes > m_Limits.maxBytes))
         DropOldest();
     StoreCounters();
-    Engine::PlayerPrefs::Save();
+    // While the file cannot be written (a full disk), each save waits and fails: the entry then goes in
+    // with the next save that works instead of stalling every event.
+    if (Engine::PlayerPrefs::Store().LastSaveError().empty())
+        Engine::PlayerPrefs::Save();
     return sequence;
 }
 

@@ -152,11 +152,13 @@ TEST_F(ZipFixture, EscapingNamesAndLinksAreSkippedAndNothingLandsOutside) {
         {"..\\escape3.txt", "x"},
         {"C:/escape4.txt", "x"},
         {"link", "../../..", false, true},
+        {"x/..", "the target itself"},
+        {".", "the target itself"},
         {"inner/../kept.txt", "kept"},
     });
     const auto warnings = Engine::Log::Count(Engine::LogType::Warning);
     ZipUtils::ExtractZipFile(zip, target, 1024);
-    EXPECT_EQ(Engine::Log::Count(Engine::LogType::Warning), warnings + 6);  // one per skipped entry
+    EXPECT_EQ(Engine::Log::Count(Engine::LogType::Warning), warnings + 8);  // one per skipped entry
     EXPECT_EQ(Tree(), (std::vector<std::string>{"out", "out/deep", "out/deep/kept.txt"}));
     EXPECT_FALSE(fs::exists("/tmp/devtools_absolute_escape.txt"));
     EXPECT_TRUE(ZipUtils::OutputPath(target, "a/./b").string().ends_with("a/b"));

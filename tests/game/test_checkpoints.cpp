@@ -95,7 +95,8 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run failed before its kill";
     }
 
-    /// Starts the game on the store and reports what its first frame holds; the run is killed too.
+    /// Starts the game on the store and reports what its first frame holds, then drops it the way a kill
+    /// would: only what its own saves committed stays.
     Restarted Restart() {
         BeginRun(dir);
         Restarted found;
@@ -106,7 +107,7 @@ protected:
             found.allies = static_cast<int>(scene.gameController->listAlly.size());
             found.pending = scene.gameController->pendingReward;
         }
-        Engine::PlayerPrefs::Close();
+        Engine::PlayerPrefs::CloseWithoutSaving();
         return found;
     }
 

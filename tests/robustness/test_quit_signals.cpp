@@ -1,6 +1,7 @@
 // The program stopped by a signal while its headless bot plays: SIGINT, SIGTERM and SIGHUP all leave
 // through the quit path, so the process ends normally with exit code 0 and a second run continues from
-// the progress the first one saved.
+// the stored progress. (Each game over is saved on its own, so the level alone cannot show the quit's
+// save; that the quit path saves what changed since is tested on a device in tests/integration.)
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,7 @@ GameRun RunGame(const std::filesystem::path& dir, int levels, int linesBeforeSig
     return run;
 }
 
-TEST(QuitSignalTest, EachStopSignalSavesAndEndsTheRunCleanly) {
+TEST(QuitSignalTest, EachStopSignalEndsTheRunThroughTheQuitPathAndTheNextRunContinues) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const auto dir = std::filesystem::temp_directory_path() /

@@ -176,6 +176,16 @@ TEST_F(FBAnalyticEventOutboxTest, TheOutboxKeepsItsBoundDroppingTheOldestAndCoun
         EXPECT_EQ(restarted.CachedEvents().front().eventName, "e3");
         EXPECT_EQ(restarted.Outbox().Dropped(), 2) << "the count survives the kill";
     }
+    // A bound lowered since: the older entries go, counted, and leave no key behind.
+    Kill();
+    {
+        FBAnalyticEvent lowered(OutboxLimits{.maxEvents = 1});
+        ASSERT_EQ(lowered.CachedEvents().size(), 1u);
+        EXPECT_EQ(lowered.CachedEvents().front().eventName, "e5");
+        EXPECT_EQ(lowered.Outbox().Dropped(), 4);
+        EXPECT_FALSE(Engine::PlayerPrefs::HasKey("Analytics.Outbox.Social.2"));
+        EXPECT_FALSE(Engine::PlayerPrefs::HasKey("Analytics.Outbox.Social.3"));
+    }
     // The byte bound: each entry here is some 60 bytes.
     FBAnalyticEvent small(OutboxLimits{.maxEvents = 100, .maxBytes = 200});
     for (int i = 0; i < 10; ++i)
