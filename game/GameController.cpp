@@ -228,7 +228,8 @@ void GameController::SettleInterruptedRewards() {
             error.what());
         pendingReward = {};
     }
-    if (pendingReward.purse < 0 || pendingReward.soldiers < 0 || pendingReward.soldiers > kMaxArmySize) {
+    if (pendingReward.purse < 0 || pendingReward.soldiers < 0 || pendingReward.soldiers > kMaxArmySize ||
+        pendingReward.rewardsGranted < 0) {
         Engine::Log::Error("The stored pending reward is out of range; nothing is paid from it");
         pendingReward = {};
     }
@@ -544,9 +545,11 @@ void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, 
                 return;
             SetShown(&offer->GetGameObject(), false);
             controller->pendingReward.showing.clear();
-            if (controller->currentGameState == rewardState)
+            if (controller->currentGameState == rewardState) {
                 (controller->*reward)();
-            else
+                controller->pendingReward.rewardsGranted =
+                    Saturate(std::int64_t{controller->pendingReward.rewardsGranted} + 1);
+            } else
                 Engine::Log::Warning("Reward ad: the game moved on, reward not given: " + eventName);
             controller->StorePendingReward();
             controller->SaveCheckpoint();

@@ -1,6 +1,7 @@
 #include "platform/sdk/AdMediationSdk.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -319,8 +320,17 @@ void AdMediationSdk::Show(Format& format, const std::string& adUnitId) {
         callbacks.playedToEnd = [this, adUnitId, info = unit.info] {
             AdMediationReward reward{Settings::GetString("sdk.ads.reward_label", "coins"),
                                      static_cast<int>(Settings::GetInt("sdk.ads.reward_amount", 1))};
-            Notify(
-                [this, adUnitId, reward, info] { rewarded.onReceivedReward.Raise(adUnitId, reward, info); });
+            Notify([this, adUnitId, reward, info] {
+                rewarded.onReceivedReward.Raise(adUnitId, reward, info);
+                // Recorded once delivered: a delivery the app did not live through is no delivery.
+                nlohmann::ordered_json line;
+                line["time"] = SinkTimestamp();
+                line["event"] = "reward";
+                line["adUnitId"] = adUnitId;
+                line["label"] = reward.label;
+                line["amount"] = reward.amount;
+                m_Sink.Append(line.dump());
+            });
         };
     }
     callbacks.closed = [this, &format, adUnitId] { Closed(format, adUnitId); };

@@ -6,7 +6,8 @@
 // shown full-screen ad is a FullScreenAdOverlay in the scene, and a rewarded ad grants its reward only
 // when it plays to its end. Every notification goes through Engine::MainThreadDispatcher, so it
 // reaches its subscribers on the main thread (at once once the main thread is known, else at the
-// next pump).
+// next pump). Every reward it delivers is appended, once its listeners have run, as a JSON line to
+// "ad_events.jsonl" in the data directory (the record a player's support would check against).
 //
 // Settings (Engine::Settings; "<id>" is an ad-unit id, and a per-unit value wins over the global one):
 //   sdk.ads.init_latency              seconds from InitializeSdk to the initialised notification (1)
@@ -41,6 +42,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
+#include "platform/sdk/JsonLinesSink.h"
 #include "platform/sdk/SdkEvent.h"
 #include "platform/sdk/SdkTimers.h"
 
@@ -83,6 +85,8 @@ struct AdMediationBanner {
 
 class AdMediationSdk final : public WorldSystem {
 public:
+    static constexpr const char* kSinkFileName = "ad_events.jsonl";
+
     using AdEvent = SdkEvent<const std::string&, const AdMediationAdInfo&>;
     using ErrorEvent = SdkEvent<const std::string&, const AdMediationErrorInfo&>;
     using DisplayErrorEvent =
@@ -198,6 +202,7 @@ private:
     Ref<FullScreenAdOverlay> m_Overlay;
     std::optional<std::pair<FullScreenAdKind, std::string>> m_OverlayUnit;  // what m_Overlay shows
     bool m_PointerOnBanner = false;
+    JsonLinesSink m_Sink{kSinkFileName};
 };
 
 }  // namespace Engine

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "GameSceneFixture.h"
 #include "persistence/DataController.h"
+#include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/ServicesController.h"
 
@@ -111,6 +113,15 @@ protected:
         return found;
     }
 
+    /// Rewards the ad SDK's event file records as delivered.
+    int RewardsDelivered() const {
+        std::ifstream file(dir / Engine::AdMediationSdk::kSinkFileName);
+        int delivered = 0;
+        for (std::string line; std::getline(file, line);)
+            delivered += line.find(R"("event":"reward")") != std::string::npos ? 1 : 0;
+        return delivered;
+    }
+
     fs::path dir;
 };
 
@@ -157,17 +168,18 @@ TEST_F(CheckpointTest, AKilledAppKeepsEveryFinishedLevelAndPaysItsPurseOnce) {
         const char* moment;
         Step step;
         int level, money;
+        int rewards;  // granted, and recorded by the ad SDK as delivered
     };
     const Case cases[] = {
         // The win and its purse are saved at the game over; the restart pays the purse.
-        {"on the result screen", [](auto& host, auto& game) { WinLevel(host, game); }, 1, 100 + 25},
+        {"on the result screen", [](auto& host, auto& game) { WinLevel(host, game); }, 1, 100 + 25, 0},
         // Next paid it in memory only; the restart finds it unpaid in the store and pays it, once.
         {"after Next",
          [](auto& host, auto& game) {
              WinLevel(host, game);
              Tap(host, *game.gameOverButonNext);
          },
-         1, 100 + 25},
+         1, 100 + 25, 0},
         // Another part of the game saves the store after Next: the paid coins go with the purse.
         {"after Next and a save by another part",
          [](auto& host, auto& game) {
@@ -175,35 +187,35 @@ TEST_F(CheckpointTest, AKilledAppKeepsEveryFinishedLevelAndPaysItsPurseOnce) {
              Tap(host, *game.gameOverButonNext);
              Engine::PlayerPrefs::Save();
          },
-         1, 100 + 25},
+         1, 100 + 25, 0},
         // Replay gives the purse up.
         {"after Replay",
          [](auto& host, auto& game) {
              WinLevel(host, game);
              Tap(host, *game.buttonReplayFight);
          },
-         1, 100},
+         1, 100, 0},
         // The tripled purse is saved with the reward.
         {"after the tripling",
          [](auto& host, auto& game) {
              WinLevel(host, game);
              WatchRewarded(host, game, *game.buttonShowAdsX3, true);
          },
-         1, 100 + 3 * 25},
+         1, 100 + 3 * 25, 1},
         // Killed while the ad played: no reward was earned, the purse of the win is still paid.
         {"during the tripling's ad",
          [](auto& host, auto& game) {
              WinLevel(host, game);
              WatchRewarded(host, game, *game.buttonShowAdsX3, false);
          },
-         1, 100 + 25},
+         1, 100 + 25, 0},
         // Killed in the fight: the fight in progress is lost, nothing more.
         {"during the fight",
          [](auto& host, auto& game) {
              Tap(host, *game.buttonFight);
              RunUntil(host, [&] { return game.currentGameState == ArmyBattle::GameState::Fighting; });
          },
-         0, 100},
+         0, 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moment);
@@ -215,6 +227,8 @@ TEST_F(CheckpointTest, AKilledAppKeepsEveryFinishedLevelAndPaysItsPurseOnce) {
         EXPECT_EQ(first.record.money, c.money);
         EXPECT_TRUE(first.pending.showing.empty());
         EXPECT_EQ(first.pending.purse, 0);
+        EXPECT_EQ(first.pending.rewardsGranted, c.rewards);
+        EXPECT_EQ(RewardsDelivered(), c.rewards);
         Restarted second = Restart();
         EXPECT_EQ(second.record.money, c.money) << "a purse is paid once";
         EXPECT_EQ(second.record.level, c.level);
