@@ -24,6 +24,10 @@
 // and the save that removed it from the outbox) is counted as a duplicate. And a run that printed L
 // level lines must have left the L + 1 "play_level" events of its set-ups, the newest included.
 //
+// Rewards: every reward the ad SDK records as delivered ("ad_events.jsonl", written once the game's
+// grant has run) must be counted as granted in the game's pending-reward record, which the grant's own
+// commit updates; a grant the SDK has not recorded can only come from a kill between the two.
+//
 // Prints the figures and exits 1 when any acknowledged save was lost, a store failed to open, a
 // record was damaged or an analytics event was lost.
 
@@ -83,6 +87,7 @@ struct Figures {
     int foundInFlight = 0;  // ... the one whose save was running
     int gameRunsEnded = 0, gameRunsKilled = 0, gameRecordWrong = 0, outboxOverBound = 0;
     long long eventsSent = 0, eventsWaiting = 0, eventsLost = 0, eventsDuplicated = 0, eventsDropped = 0;
+    long long rewardsDelivered = 0, rewardsGranted = 0, rewardsLost = 0, rewardsUnrecorded = 0;
 };
 
 fs::path SelfDir() {
@@ -156,6 +161,7 @@ struct Stored {
     std::optional<Progress> progress;                               // none when the record cannot be read
     std::vector<std::pair<std::string, std::string>> outboxEvents;  // (id, name) waiting in the social outbox
     long long outboxDropped = 0;
+    long long rewardsGranted = 0;  // as the game's pending-reward record counts them
 };
 
 /// The record stored in `dir`, read the way the game reads it, as its restart takes it up: a new
@@ -166,6 +172,7 @@ Stored StoredProgress(const fs::path& dir, const ArmyBattle::EconomyTuning& econ
     Qarn::JsonSerializerModule json;
     Qarn::SecurePrefsModule secure(json);
     std::optional<Progress> progress;
+    long long rewardsGranted = 0;
     try {
         const auto record = secure.GetObject<Qarn::PlayerSecret>("PlayerData", Qarn::PlayerSecret{});
         const auto pending = secure.GetObject<ArmyBattle::PendingReward>(ArmyBattle::PendingReward::KEY,
@@ -173,9 +180,10 @@ Stored StoredProgress(const fs::path& dir, const ArmyBattle::EconomyTuning& econ
         progress = Progress{record.level, record.money < 0 ? economy.StartGold : record.money,
                             record.currentUnitCount == 0 ? economy.StartNumberAlly : record.currentUnitCount};
         progress->money += pending.purse;
+        rewardsGranted = pending.rewardsGranted;
     } catch (const std::exception&) {
     }
-    Stored stored{true, progress, {}, 0};
+    Stored stored{true, progress, {}, 0, rewardsGranted};
     const Qarn::AnalyticsOutbox outbox("Social");
     for (const auto& [sequence, event] : outbox.Events())
         stored.outboxEvents.emplace_back(event.id, event.name);
@@ -307,7 +315,8 @@ int main(int argc, char** argv) {
     Progress gameRecord = fresh;          // what the game's restart takes up
     EventAudit lastAudit, auditedBefore;  // the game directory's events; those of earlier ones
     long long lastDropped = 0, droppedBefore = 0;
-    std::set<std::string> runsSeen;           // the game runs whose events the last audits saw
+    std::set<std::string> runsSeen;  // the game runs whose events the last audits saw
+    long long rewardsDeliveredInDir = 0, rewardsGrantedInDir = 0, rewardsLostInDir = 0, killedInDir = 0;
     std::chrono::milliseconds gameLength{0};  // the longest game run that ended
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
         ++figures.cycles;
@@ -415,6 +424,28 @@ int main(int argc, char** argv) {
             }
             for (const auto& [run, numbers] : events.levelSetUps)
                 runsSeen.insert(run);
+            // Rewards: every one the ad SDK records as delivered was granted (the SDK records it once
+            // the game's grant, committed with the count, has run). A grant the SDK did not record yet
+            // can only be one cut short by a kill between the two, so at most one per killed run.
+            if (!exit || *exit != 0)
+                ++killedInDir;
+            const std::vector<std::string> adLines = Lines(gameDir / "ad_events.jsonl");
+            const auto delivered = static_cast<long long>(
+                std::count_if(adLines.begin(), adLines.end(),
+                              [](const std::string& line) { return LineMember(line, "event") == "reward"; }));
+            if (delivered > found.rewardsGranted) {
+                figures.rewardsLost += delivered - found.rewardsGranted - rewardsLostInDir;
+                rewardsLostInDir = delivered - found.rewardsGranted;
+                std::printf("cycle %d: the ad SDK delivered %lld rewards, the game granted %lld\n", cycle,
+                            delivered, found.rewardsGranted);
+            }
+            if (found.rewardsGranted - delivered > killedInDir) {
+                ++figures.gameRecordWrong;
+                std::printf("cycle %d: the game granted %lld rewards the ad SDK never delivered\n", cycle,
+                            found.rewardsGranted - delivered);
+            }
+            rewardsDeliveredInDir = delivered;
+            rewardsGrantedInDir = found.rewardsGranted;
             lastAudit = events;
             lastDropped = found.outboxDropped;
             gameRecord = stored.value_or(fresh);
@@ -427,6 +458,14 @@ int main(int argc, char** argv) {
                 lastAudit = {};
                 lastDropped = 0;
                 runsSeen.clear();
+                figures.rewardsDelivered += rewardsDeliveredInDir;
+                figures.rewardsGranted += rewardsGrantedInDir;
+                figures.rewardsUnrecorded += std::max(0LL, rewardsGrantedInDir - rewardsDeliveredInDir);
+                rewardsDeliveredInDir = rewardsGrantedInDir = rewardsLostInDir = killedInDir = 0;
+                figures.rewardsDelivered += rewardsDeliveredInDir;
+                figures.rewardsGranted += rewardsGrantedInDir;
+                figures.rewardsUnrecorded += std::max(0LL, rewardsGrantedInDir - rewardsDeliveredInDir);
+                rewardsDeliveredInDir = rewardsGrantedInDir = rewardsLostInDir = killedInDir = 0;
                 fs::remove_all(gameDir);
                 fs::create_directories(gameDir);
                 gameRecord = fresh;
@@ -488,18 +527,25 @@ int main(int argc, char** argv) {
     figures.eventsWaiting = lastAudit.waiting;
     figures.eventsDuplicated = auditedBefore.duplicated + lastAudit.duplicated;
     figures.eventsDropped = droppedBefore + lastDropped;
+    figures.rewardsDelivered += rewardsDeliveredInDir;
+    figures.rewardsGranted += rewardsGrantedInDir;
+    figures.rewardsUnrecorded += std::max(0LL, rewardsGrantedInDir - rewardsDeliveredInDir);
     std::printf(
         "crash cycles: %d (%d saver, %d game); %d acknowledged saves, %d kills inside a save; restarts found "
         "the last acknowledged record %d times, the in-flight one %d times; %d acknowledged saves lost, %d "
         "stores failed to open, %d records damaged; game runs ended %d, killed %d, wrong record %d; "
-        "analytics events %lld sent, %lld still waiting, %lld sent twice, %lld dropped, %lld lost\n",
+        "analytics events %lld sent, %lld still waiting, %lld sent twice, %lld dropped, %lld lost; rewards "
+        "%lld "
+        "delivered, %lld granted, %lld lost, %lld granted as a kill cut the ad SDK's record short\n",
         figures.cycles, figures.saverCycles, figures.gameCycles, figures.saves, figures.killedInsideSave,
         figures.foundLast, figures.foundInFlight, figures.lostAcknowledged, figures.failedToOpen,
         figures.damaged, figures.gameRunsEnded, figures.gameRunsKilled, figures.gameRecordWrong,
         figures.eventsSent, figures.eventsWaiting, figures.eventsDuplicated, figures.eventsDropped,
-        figures.eventsLost);
+        figures.eventsLost, figures.rewardsDelivered, figures.rewardsGranted, figures.rewardsLost,
+        figures.rewardsUnrecorded);
     const bool ok = figures.lostAcknowledged == 0 && figures.failedToOpen == 0 && figures.damaged == 0 &&
-                    figures.gameRecordWrong == 0 && figures.eventsLost == 0 && figures.outboxOverBound == 0;
+                    figures.gameRecordWrong == 0 && figures.eventsLost == 0 && figures.outboxOverBound == 0 &&
+                    figures.rewardsLost == 0;
     if (ok)
         fs::remove_all(options.work);
     else
