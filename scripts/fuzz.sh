@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (build/fuzz) and runs each one on its corpus.
-#   scripts/fuzz.sh [SECONDS]    seconds per target (default 600; CI runs 30)
+#   scripts/fuzz.sh [SECONDS]    seconds per target (default 600; CI runs 20)
 # Targets run side by side, as many at once as there are CPUs. A target that crashes fails the run,
 # and its input is copied into fuzz/corpus/<target>/ as crash-<hash>, where the seed replay test
 # (tests/robustness, the normal sanitizer build) replays it from then on: commit it with the fix.

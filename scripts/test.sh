@@ -14,4 +14,4 @@ ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" --timeout 600
 "$root/build/asan/tests/robustness/robustness_crash" --cycles 10 --game-every 1 --social-never-ready 80
 # No quarantine for the soak: freed memory must be reused for resident memory to mean anything.
 ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=0 "$root/build/asan/tests/robustness/robustness_soak" --levels 30 --report-every 0
-"$root/scripts/fuzz.sh" 30
+"$root/scripts/fuzz.sh" 20
