@@ -11,6 +11,7 @@
 #include "app/ExitCodes.h"
 #include "app/HeadlessBot.h"
 #include "game/GameController.h"
+#include "game/GameIdentity.h"
 #include "game/GameScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -159,6 +160,7 @@ int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOp
 }  // namespace
 
 int main(int argc, char** argv) {
+    ArmyBattle::UseGameIdentity();  // before any setting is read or any file is made
     int exitCode = 0;
     auto options = App::ParseCommandLine(argc, argv, exitCode);
     if (!options)

@@ -151,7 +151,7 @@ std::int32_t GameController::HighestLevel() const {
     if (room < 0)
         return -1;
     // A level beyond the stored record's range would be refused as damage at the next start.
-    std::int64_t highest = Qarn::MAX_LEVEL;
+    std::int64_t highest = kMaxLevel;
     if (valueConfig->EnemyEachLevel > 0)
         highest = std::min(highest, room / valueConfig->EnemyEachLevel);
     return static_cast<std::int32_t>(highest);
@@ -466,7 +466,7 @@ void GameController::GameOver(bool isWin) {
     SetState(GameState::GameOver);
     if (isWin) {
         // The last level the record can hold is played again and again rather than stored as damage.
-        playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), Qarn::MAX_LEVEL);
+        playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), kMaxLevel);
         confetti->StartEffect();
     }
     Invoke("CelebrateEveryone", kCelebrateDelaySeconds, [this] { CelebrateEveryone(); });

@@ -29,8 +29,9 @@ void DataController::Awake() {
 
 void DataController::LoadData() {
     RecordRead read;
-    auto loaded = LoadRecordOrDefaults<PlayerSecret>(Secure(), PLAYER_DATA_KEY, "player record",
-                                                     PlayerSecretRangeProblem, &read);
+    auto loaded = LoadRecordOrDefaults<PlayerSecret>(
+        Secure(), PLAYER_DATA_KEY, "player record",
+        [this](const PlayerSecret& record) { return PlayerSecretRangeProblem(record, recordBounds); }, &read);
     m_DamagedKey = read.keptAs;
     Pool::Set<PlayerSecret>(std::make_shared<PlayerSecret>(loaded));
 }

@@ -34,6 +34,8 @@ public:
     std::shared_ptr<PlayerSecret> playerData;
     /// The secure store; none before the controller wakes. Not owned.
     IDataService* dataService = nullptr;
+    /// The game's bounds for the stored record (set in the scene); a stored record beyond them is damaged.
+    PlayerSecretBounds recordBounds;
 
     /// Writes the record and saves the store, so that every change made since the last save (the
     /// record's and any other key's) becomes durable in one commit. Does nothing before the controller

@@ -3,19 +3,12 @@
 // in place and the player-data controller stores it as JSON under "PlayerData".
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/data/JsonRecord.h"
 
 namespace Qarn {
-
-/// The largest army the game fields on one side (soldiers owned, enemies of a level). Shared by the
-/// stored record's range rules and the game's own limits, so a stored value the game would have to
-/// clamp is caught as damage when it is read.
-inline constexpr std::int32_t MAX_ARMY_SIZE = 2000;
-/// The highest stored level accepted (zero-based). Levels grow their armies, so the bound is the army
-/// bound: no level past it can be fielded in full.
-inline constexpr std::int32_t MAX_LEVEL = MAX_ARMY_SIZE;
 
 struct PlayerSecret {
     bool isNoAds = false;
@@ -30,18 +23,24 @@ struct PlayerSecret {
 };
 ENGINE_JSON_RECORD(PlayerSecret, isNoAds, highScore, currentUnitCount, level, money, isVibrate)
 
+/// The highest stored values a game can play; the game gives its own (game/ValueConfig.h).
+struct PlayerSecretBounds {
+    std::int32_t maxLevel = std::numeric_limits<std::int32_t>::max();  // zero-based
+    std::int32_t maxUnitCount = std::numeric_limits<std::int32_t>::max();
+};
+
 /// Why a read record is outside the ranges the game can play (level and soldiers from 0 to their
 /// maximum, coins at least -1), empty when it is within them.
-inline std::string PlayerSecretRangeProblem(const PlayerSecret& record) {
+inline std::string PlayerSecretRangeProblem(const PlayerSecret& record, const PlayerSecretBounds& bounds) {
     auto outside = [](const char* name, std::int32_t value, std::int32_t low, std::int32_t high) {
         if (value >= low && value <= high)
             return std::string();
         return std::string(name) + " " + std::to_string(value) + " is outside " + std::to_string(low) +
                " to " + std::to_string(high);
     };
-    if (auto problem = outside("level", record.level, 0, MAX_LEVEL); !problem.empty())
+    if (auto problem = outside("level", record.level, 0, bounds.maxLevel); !problem.empty())
         return problem;
-    if (auto problem = outside("currentUnitCount", record.currentUnitCount, 0, MAX_ARMY_SIZE);
+    if (auto problem = outside("currentUnitCount", record.currentUnitCount, 0, bounds.maxUnitCount);
         !problem.empty())
         return problem;
     if (record.money < -1)

@@ -12,6 +12,7 @@
 
 #include "GameSceneFixture.h"
 #include "persistence/DataController.h"
+#include "persistence/SecurityPrefs.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/ServicesController.h"
@@ -258,6 +259,31 @@ TEST_F(CheckpointTest, AFreeSoldierEarnedForAnAttemptJoinsTheAttemptAfterAKillUn
     Restarted after = Restart();
     EXPECT_EQ(after.allies, 10);
     EXPECT_EQ(after.pending.soldiers, 0);
+}
+
+// The game gives the data controller its army bound: a stored record the game could not field is damage.
+TEST_F(CheckpointTest, AStoredRecordBeyondTheGamesBoundsIsKeptAsideAndTheGameStartsAfresh) {
+    const struct {
+        const char* record;
+        bool damaged;
+    } cases[] = {
+        {R"({"level":2000,"currentUnitCount":2000,"money":5})", false},
+        {R"({"level":2001,"currentUnitCount":10,"money":5})", true},
+        {R"({"level":3,"currentUnitCount":2001,"money":5})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        BeginRun(dir);
+        ::SecurityPrefs::SetString("PlayerData", c.record);
+        Engine::HeadlessHost host;
+        ArmyBattle::GameScene scene = Load(host);
+        EXPECT_EQ(!scene.dataController->DamagedRecordKey().empty(), c.damaged);
+        EXPECT_EQ(scene.gameController->playerSecret->money, c.damaged ? SureWin().values.StartGold : 5);
+        host.Quit();
+        Engine::PlayerPrefs::UseInMemory();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
 }
 
 }  // namespace

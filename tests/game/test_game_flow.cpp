@@ -509,13 +509,13 @@ TEST_F(GameFlowTest, CoinsPursePriceAndLevelStopAtTheirLimitsInsteadOfWrapping) 
     EXPECT_EQ(game.currentLevelMoney, kMax);
     game.currentLevelMoney = kMax / 2;
     // A win stops at the last level the stored record can hold, which would be damage beyond.
-    Record().level = Qarn::MAX_LEVEL - 1;
+    Record().level = ArmyBattle::kMaxLevel - 1;
     game.GameOver(true);
     Tap(*game.buttonShowAdsX3);  // the development host grants the tripling at once
     EXPECT_EQ(game.currentLevelMoney, kMax);
-    EXPECT_EQ(Record().level, Qarn::MAX_LEVEL);
+    EXPECT_EQ(Record().level, ArmyBattle::kMaxLevel);
     game.GameOver(true);
-    EXPECT_EQ(Record().level, Qarn::MAX_LEVEL);
+    EXPECT_EQ(Record().level, ArmyBattle::kMaxLevel);
 
     Record().currentUnitCount = kMin;
     EXPECT_EQ(game.CurrentPrice(), 0);

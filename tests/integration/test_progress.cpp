@@ -222,8 +222,8 @@ TEST_F(ProgressTest, AcceptsTheBoundsOfEveryRange) {
     Scene scene = BuildScene(host);
     host.Frame();
     EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
-    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, Qarn::MAX_LEVEL);
-    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->currentUnitCount, Qarn::MAX_ARMY_SIZE);
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, kRecordBounds.maxLevel);
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->currentUnitCount, kRecordBounds.maxUnitCount);
 }
 
 // A damaged service record once stopped every start on a device. It now counts as absent: kept aside

@@ -55,6 +55,9 @@ inline std::filesystem::path FreshDataDir(const std::string& name) {
     return dir;
 }
 
+/// The stored record's bounds these scenes play with (a game gives its own; Army Battle's are the same).
+inline constexpr Qarn::PlayerSecretBounds kRecordBounds{.maxLevel = 2000, .maxUnitCount = 2000};
+
 struct Scene {
     Qarn::ServicesController* services = nullptr;
     Qarn::DataController* data = nullptr;
@@ -73,6 +76,7 @@ inline Scene BuildScene(Engine::HeadlessHost& host, Qarn::ServicesConfig config 
         Engine::GameObject& listener = world.CreateObject("Listener", &bus.GetTransform());
         scene.listener = &listener.AddComponent<EventRecorder>();
         scene.data = &world.CreateObject("DataController").AddComponent<Qarn::DataController>();
+        scene.data->recordBounds = kRecordBounds;
     });
     return scene;
 }

@@ -1,0 +1,17 @@
+#include "game/GameIdentity.h"
+
+namespace ArmyBattle {
+
+Engine::AppIdentity GameIdentity() {
+    return {.settingsPrefix = "ARMYBATTLE_",
+            .userAgent = "ArmyBattle",
+            .folderName = "armybattle",
+            .devPrefsPassPhrase = "armybattle-development-host-prefs",
+            .devPrefsSalt = "armybattle.dev-prefs.v1"};
+}
+
+void UseGameIdentity() {
+    Engine::AppIdentity::Set(GameIdentity());
+}
+
+}  // namespace ArmyBattle
