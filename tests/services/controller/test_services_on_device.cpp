@@ -7,12 +7,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "frame/EventList.h"
 #include "persistence/JsonSerializerModule.h"
 #include "persistence/SecurePrefsModule.h"
+#include "persistence/StoredRecords.h"
 #include "platform/core/Time.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "platform/sdk/SocialSdk.h"
+#include "services/EcpmAdsNetwork.h"
+#include "services/ServiceRegistry.h"
+#include "services/ads/AdsMock.h"
 #include "services/analytics/AnalyticEventMock.h"
 #include "services/analytics/EventCountModule.h"
 #include "services/analytics/FBAnalyticEvent.h"
@@ -334,4 +339,109 @@ TEST_F(DeviceServicesTest, EveryEventCarriesTheDistinctDatesAsDxAndTheDayNumberA
     const Qarn::AnalyticParams& params = *LoggingBackend(services).Pushed().back().param;
     EXPECT_EQ(std::get<std::int32_t>(*params.Find("Dx")), 3);
     EXPECT_EQ(std::get<std::int32_t>(*params.Find("Dy")), 11);
+}
+
+// ---- plug-in points: networks, backends and records registered by a game ---------------------------------
+
+namespace {
+
+int LoggedErrorsMentioning(std::string_view text) {
+    int count = 0;
+    for (const auto& line : Engine::Log::Ring())
+        count += line.type == Engine::LogType::Error && line.message.find(text) != std::string::npos;
+    return count;
+}
+
+struct TapRecord {
+    std::int32_t best = 0;
+};
+ENGINE_JSON_RECORD(TapRecord, best)
+
+}  // namespace
+
+TEST_F(DeviceServicesTest, TheSettingsBindRegisteredNetworksAndBackendsInTheirOrder) {
+    int made = 0;
+    Qarn::ServiceRegistry::AddAdNetwork("probe", [&](Qarn::AdNetworkContext& context) {
+        ++made;
+        EXPECT_EQ(context.config.kochavaConfig.androidID, "kochava-android");  // the scene's configuration
+        context.afterInit(true);  // ready at once: the controller loads and raises INIT_AD_DONE
+        return Qarn::BoundAdNetwork{std::make_unique<Qarn::AdsMock>(true), "Probe"};
+    });
+    Engine::Settings::Set(Qarn::ServiceRegistry::kAdNetworkSetting, "probe");
+    Engine::Settings::Set(Qarn::ServiceRegistry::kAnalyticsSetting, "mock,facebook");
+    ServicesController& services = Start();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(services.Ads()->GetInfo(AdsEnum::REWARD), "AdsMock");
+    EXPECT_EQ(Received(Qarn::EventList::Service::INIT_AD_DONE), 1);
+    const auto& backends = services.Analytics();
+    ASSERT_EQ(backends.size(), 2u);
+    EXPECT_NE(dynamic_cast<Qarn::AnalyticEventMock*>(backends[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<Qarn::FBAnalyticEvent*>(backends[1].get()), nullptr);
+
+    // A rewarded ad goes through the bound network, and events reach the first backend.
+    bool rewarded = false;
+    services.ShowRewardAds([&] { rewarded = true; }, nullptr);
+    EXPECT_TRUE(rewarded);
+    services.PushEvent("tap", 1);
+    ASSERT_FALSE(LoggingBackend(services).Pushed().empty());
+    EXPECT_EQ(LoggingBackend(services).Pushed().back().eventName, "tap");
+}
+
+TEST_F(DeviceServicesTest, ANameNothingRegisteredIsReportedAndTheDefaultIsBound) {
+    Engine::Log::ClearRing();
+    Engine::Settings::Set(Qarn::ServiceRegistry::kAdNetworkSetting, "nosuch");
+    Engine::Settings::Set(Qarn::ServiceRegistry::kAnalyticsSetting, "mock,missing");
+    ServicesController& services = Start();
+    EXPECT_EQ(services.Ads()->GetInfo(AdsEnum::REWARD), "reward-unit");  // the ad-mediation module
+    const auto& backends = services.Analytics();
+    ASSERT_EQ(backends.size(), 2u);
+    EXPECT_NE(dynamic_cast<Qarn::FBAnalyticEvent*>(backends[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<Qarn::KochavaAnalyticModule*>(backends[1].get()), nullptr);
+    EXPECT_EQ(LoggedErrorsMentioning("services.ad_network names 'nosuch'"), 1);
+    EXPECT_EQ(LoggedErrorsMentioning("services.analytics names 'missing'"), 1);
+}
+
+TEST_F(DeviceServicesTest, TheEcpmWaterfallIsTheNetworkItsSettingNames) {
+    config.EcpmAds = {{.Config = {.android = {"sdk-key", "inter-low", "", "reward-low"}}, .Ecpm = 1},
+                      {.Config = {.android = {"sdk-key", "inter-high", "", "reward-high"}}, .Ecpm = 4}};
+    Engine::Settings::Set(Qarn::ServiceRegistry::kAdNetworkSetting, "ecpm");
+    ServicesController& services = Start();
+    auto* network = dynamic_cast<Qarn::EcpmAdsNetwork*>(services.Ads());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->UnitCount(), 2u);
+    EXPECT_EQ(services.config.EcpmAds.front().Ecpm, 4);  // asked best first
+    ASSERT_TRUE(RunUntil([&] { return services.Ads()->IsLoaded(AdsEnum::REWARD); }));
+    EXPECT_EQ(services.Ads()->GetEcpm(AdsEnum::REWARD), 0);  // the default's answer
+    bool rewarded = false;
+    services.ShowRewardAds([&] { rewarded = true; }, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return rewarded; }));
+}
+
+TEST_F(DeviceServicesTest, ARegisteredRecordIsPooledAtBindingSavedWithTheServicesAndKeptAsideWhenDamaged) {
+    Qarn::StoredRecords::Register<TapRecord>("TapRecord", "tap record", [](const TapRecord& record) {
+        return record.best < 0 ? std::string("best is negative") : std::string();
+    });
+    Start();
+    EXPECT_EQ(Qarn::Pool::Get<TapRecord>()->best, 0);
+    Qarn::Pool::Get<TapRecord>()->best = 12;
+    host->Pause();
+    scene = {};
+    host.reset();
+    Qarn::Pool::Set<TapRecord>(TapRecord{});
+    Engine::PlayerPrefs::Close();
+    BeginRun(dir, Engine::Role::Device);
+    Start();
+    EXPECT_EQ(Qarn::Pool::Get<TapRecord>()->best, 12);
+
+    for (const char* damaged : {R"({"best":-3})", "not a record"}) {
+        SCOPED_TRACE(damaged);
+        NextRunOnAFreshStore();
+        StoreBeforeRun(Qarn::ServiceData{},
+                       [&](Qarn::IDataService& secure) { secure.SetString("TapRecord", damaged); });
+        Engine::Log::ClearRing();
+        Start();
+        EXPECT_EQ(Qarn::Pool::Get<TapRecord>()->best, 0);
+        EXPECT_EQ(LoggedErrorsMentioning("tap record"), 1);
+    }
+    Qarn::StoredRecords::Clear();
 }
