@@ -95,12 +95,12 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
     const bool screenshot = !options.screenshot.empty();
     if (!screenshot && !Engine::DesktopHost::HasDisplay()) {
         std::fprintf(stderr, "There is no display to open the window on. %s", kHeadlessHint);
-        return 3;
+        return App::kExitNoDisplay;
     }
     Engine::DesktopHost host({.offscreenWithoutDisplay = screenshot});
     if (!host.Ok()) {
         std::fprintf(stderr, "%s\n%s", host.Error().c_str(), kHeadlessHint);
-        return 3;
+        return App::kExitNoDisplay;
     }
     ArmyBattle::GameScene scene;
     host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
@@ -142,7 +142,7 @@ int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOp
     static Engine::WebHost host({.storeDir = options.dataDir});
     if (!host.Ok()) {
         std::fprintf(stderr, "%s\n", host.Error().c_str());
-        return 3;
+        return App::kExitNoDisplay;
     }
     static ArmyBattle::GameScene scene;
     host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
@@ -153,7 +153,7 @@ int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOp
             Engine::PlayerPrefs::Close();
         Engine::Log::CloseFile();
     });
-    return 0;
+    return App::kExitOk;
 }
 #endif
 
@@ -181,15 +181,15 @@ int main(int argc, char** argv) {
         Engine::Random::InitState(*options->seed);
     if (!options->culture.empty() && !Engine::Culture::Find(options->culture)) {
         std::fprintf(stderr, "Unknown culture '%s'\n", options->culture.c_str());
-        return 2;
+        return App::kExitBadInput;
     }
     Engine::Culture::InitFromEnvironment(options->culture);
     if (!PrepareDataDir(options->dataDir))
-        return 1;
+        return App::kExitFailure;
 
     auto sceneOptions = LoadSceneOptions(FindConfigDir(options->configDir, argv[0]));
     if (!sceneOptions)
-        return 2;
+        return App::kExitBadInput;
 
     constexpr long long kMaxBusyTimeoutMs = 60'000;
     long long busyTimeout = Engine::Settings::GetInt("prefs.busy_timeout_ms",
