@@ -19,6 +19,7 @@
 #include "persistence/DataController.h"
 #include "persistence/IDataService.h"
 #include "persistence/PlayerSecret.h"
+#include "persistence/StoredRecord.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
@@ -220,19 +221,13 @@ void GameController::SettleInterruptedRewards() {
     Qarn::IDataService* store = SecureStore();
     if (!store)
         return;
-    try {
-        pendingReward = store->GetObject<PendingReward>(PendingReward::KEY, PendingReward{});
-    } catch (const std::exception& error) {
-        Engine::Log::Error(
-            std::string("The stored pending reward cannot be read; nothing is paid from it: ") +
-            error.what());
-        pendingReward = {};
-    }
-    if (pendingReward.purse < 0 || pendingReward.soldiers < 0 || pendingReward.soldiers > kMaxArmySize ||
-        pendingReward.rewardsGranted < 0) {
-        Engine::Log::Error("The stored pending reward is out of range; nothing is paid from it");
-        pendingReward = {};
-    }
+    // A damaged or out-of-range entry is kept aside and reported; nothing is paid from it.
+    pendingReward = Qarn::LoadRecordOrDefaults<PendingReward>(
+        *store, PendingReward::KEY, "pending reward", [](const PendingReward& reward) {
+            const bool inRange = reward.purse >= 0 && reward.soldiers >= 0 &&
+                                 reward.soldiers <= kMaxArmySize && reward.rewardsGranted >= 0;
+            return inRange ? std::string() : std::string("a count is out of range; nothing is paid from it");
+        });
     // Free soldiers stay pending: they join the attempt that this start sets up.
     m_RestoredSoldiers = pendingReward.soldiers;
     if (pendingReward.showing.empty() && pendingReward.purse == 0)

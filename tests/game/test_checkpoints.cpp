@@ -286,5 +286,25 @@ TEST_F(CheckpointTest, AStoredRecordBeyondTheGamesBoundsIsKeptAsideAndTheGameSta
     }
 }
 
+TEST_F(CheckpointTest, ADamagedPendingRewardIsKeptAsideAndPaysNothing) {
+    for (const char* stored : {R"({"purse":-4})", R"({"soldiers":2001})", "not a record"}) {
+        SCOPED_TRACE(stored);
+        BeginRun(dir);
+        ::SecurityPrefs::SetString(ArmyBattle::PendingReward::KEY, stored);
+        Engine::HeadlessHost host;
+        ArmyBattle::GameScene scene = Load(host);
+        EXPECT_EQ(scene.gameController->pendingReward.purse, 0);
+        EXPECT_EQ(scene.gameController->pendingReward.soldiers, 0);
+        bool keptAside = false;
+        for (const auto& key : Engine::PlayerPrefs::Store().Keys())
+            keptAside |= key.rfind(std::string(ArmyBattle::PendingReward::KEY) + ".damaged.", 0) == 0;
+        EXPECT_TRUE(keptAside);
+        host.Quit();
+        Engine::PlayerPrefs::UseInMemory();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 }  // namespace
 }  // namespace GameTest
