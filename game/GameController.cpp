@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -77,7 +78,43 @@ void Erase(GameController::UnitList& list, const CharacterMelee* unit) {
 
 // ---- creation ---------------------------------------------------------------------------------------
 
+void GameController::CheckSceneFields() const {
+    const std::pair<const char*, const void*> fields[] = {
+        {"valueConfig", valueConfig},
+        {"groupInit", groupInit},
+        {"groupFighting", groupFighting},
+        {"groupGameOver", groupGameOver},
+        {"groupUnitCount", groupUnitCount},
+        {"strengthBar", strengthBar},
+        {"effectStrengthBar", effectStrengthBar},
+        {"confetti", confetti},
+        {"allyGroup", allyGroup},
+        {"buttonFight", buttonFight},
+        {"buttonBuy", buttonBuy},
+        {"buttonReplayFight", buttonReplayFight},
+        {"buttonShowAdsX3", buttonShowAdsX3},
+        {"buttonShowAdsBuyUnit", buttonShowAdsBuyUnit},
+        {"textBuyCost", textBuyCost},
+        {"textCurrentMoney", textCurrentMoney},
+        {"textCurrentLevelMoney", textCurrentLevelMoney},
+        {"textUnitCount", textUnitCount},
+        {"textEnemyCount", textEnemyCount},
+        {"textLevel", textLevel},
+        {"gameOverWin", gameOverWin},
+        {"gameOverLost", gameOverLost},
+        {"gameOverButonNext", gameOverButonNext},
+    };
+    for (const auto& [name, field] : fields)
+        if (!field)
+            throw std::logic_error(std::string("GameController: the scene field ") + name + " is not set");
+    if (enemyGroup.size() < 3 || std::find(enemyGroup.begin(), enemyGroup.end(), nullptr) != enemyGroup.end())
+        throw std::logic_error("GameController: the scene field enemyGroup needs 3 enemy blocks");
+    if (!unitTemplate)
+        throw std::logic_error("GameController: the scene field unitTemplate is not set");
+}
+
 void GameController::Awake() {
+    CheckSceneFields();
     playerSecret = Qarn::Pool::Get<Qarn::PlayerSecret>();
     servicesController = GetWorld().FindObjectOfType<Qarn::ServicesController>(true);
     effectController = GetWorld().FindObjectOfType<EffectController>(true);
