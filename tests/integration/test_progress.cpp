@@ -13,9 +13,9 @@
 #include "persistence/SecurityPrefs.h"
 #include "platform/data/Crypto.h"
 #include "platform/data/EncryptedPrefs.h"
-#include "tests/platform/data/StoreHolder.h"
-#include "tests/services/controller/CommittedEntries.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/CommittedEntries.h"
+#include "tests/support/ServicesScene.h"
+#include "tests/support/StoreHolder.h"
 
 using namespace ServicesTest;
 

@@ -24,7 +24,7 @@
 #include "platform/data/Crypto.h"
 #include "platform/data/JsonRecord.h"
 #include "platform/data/PlayerPrefs.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/ExitCodes.h"
-#include "tests/platform/data/StoreHolder.h"
+#include "tests/support/StoreHolder.h"
 
 namespace {
 

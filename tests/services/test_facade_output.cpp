@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sdk/SocialSdk.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
 
 using namespace ServicesTest;
 

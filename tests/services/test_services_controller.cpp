@@ -9,7 +9,7 @@
 #include "platform/core/Time.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/analytics/EventCountModule.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
 
 using namespace ServicesTest;
 using Qarn::ServicesController;

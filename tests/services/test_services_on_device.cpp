@@ -23,9 +23,9 @@
 #include "services/analytics/FBAnalyticEvent.h"
 #include "services/analytics/KochavaAnalyticModule.h"
 #include "services/time/TimeServerModule.h"
-#include "tests/platform/net/LoopbackServer.h"
-#include "tests/services/controller/CommittedEntries.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/CommittedEntries.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ServicesScene.h"
 
 using namespace ServicesTest;
 using nlohmann::json;
