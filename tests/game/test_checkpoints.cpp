@@ -16,6 +16,7 @@
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/ServicesController.h"
+#include "tests/support/TempDir.h"
 
 namespace GameTest {
 namespace {
@@ -43,17 +44,11 @@ class CheckpointTest : public ::testing::Test {
 protected:
     using Step = std::function<void(Engine::HeadlessHost&, ArmyBattle::GameController&)>;
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("armybattle-checkpoints-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
     void TearDown() override {
         Engine::PlayerPrefs::UseInMemory();
         Engine::Application::SetRole(Engine::Role::Device);
         Engine::Application::ResetQuit();
         Engine::Log::SetFilter(Engine::LogType::Log);
-        fs::remove_all(dir);
     }
 
     static void BeginRun(const fs::path& dir) {
@@ -123,7 +118,8 @@ protected:
         return delivered;
     }
 
-    fs::path dir;
+    testing_support::TempDir temp{"checkpoints"};
+    fs::path dir = temp.Path();
 };
 
 bool RunUntil(Engine::HeadlessHost& host, const std::function<bool()>& condition) {

@@ -1,17 +1,23 @@
 #pragma once
-// A fresh directory under the system's temporary folder, removed with everything in it at the end.
+// A fresh directory under the system's temporary folder, removed with everything in it at the end: the
+// one way a test makes a folder of its own (a member of its fixture, so every test gets a new one).
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "armybattle-prefs-XXXXXX").string();
+    /// <temporary folder>/armybattle-<name>-XXXXXX.
+    explicit TempDir(std::string_view name = "prefs") {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("armybattle-" + std::string(name) + "-XXXXXX"))
+                .string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_Path = pattern;
