@@ -9,8 +9,11 @@ jobs=$(nproc)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qarn-example-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# The four packages are hidden from this configure, so that one a library target asked for would stop it.
 cmake -S "$root" -B "$root/build/qarn" -G Ninja -DCMAKE_BUILD_TYPE=Release -DARMYBATTLE_GAME=OFF \
-  -DARMYBATTLE_TESTS=OFF -DARMYBATTLE_BENCHMARKS=OFF -DARMYBATTLE_DESKTOP_HOST=OFF
+  -DARMYBATTLE_TESTS=OFF -DARMYBATTLE_BENCHMARKS=OFF -DARMYBATTLE_DESKTOP_HOST=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_MPI=ON
 cmake --build "$root/build/qarn" -j "$jobs"
 cmake --install "$root/build/qarn" --prefix "$work/prefix"
 
