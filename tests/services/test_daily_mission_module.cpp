@@ -232,6 +232,12 @@ TEST_F(DailyMissionTest, ConfigurationRulesAndUnreadableStoredValues) {
     EXPECT_EQ(Stored().at("win").Value, 0) << "unreadable progress starts afresh";
     EXPECT_EQ(damaged->GetValue("win"), 0);
     EXPECT_EQ(*damaged->LastDay(), now) << "an unreadable moment counts as absent";
+    for (const std::string key : {std::string(SAVE_KEY), std::string(LAST_DAY_KEY)}) {
+        bool keptAside = false;
+        for (const auto& stored : Engine::PlayerPrefs::Store().Keys())
+            keptAside |= stored.rfind(key + ".damaged.", 0) == 0;
+        EXPECT_TRUE(keptAside) << key << " is kept aside before it is written over";
+    }
 }
 
 // Progress is a count: no change overflows or goes below zero, and a stored count outside that range
