@@ -15,7 +15,7 @@
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/analytics/EventCountModule.h"
-#include "tests/game/GameSceneFixture.h"
+#include "tests/support/GameSceneFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace GameTest {

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <functional>
 
-#include "GameSceneFixture.h"
 #include "persistence/DataController.h"
 #include "persistence/SecurityPrefs.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/ServicesController.h"
+#include "tests/support/GameSceneFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace GameTest {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "GameSceneFixture.h"
 #include "platform/world/Renderer.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

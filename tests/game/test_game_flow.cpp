@@ -1,7 +1,6 @@
 // The road of one fight through a headless game scene, and the economy around it: purse, payment,
 // rewarded ads, replay and the free soldier.
 
-#include "GameSceneFixture.h"
 #include "frame/EventController.h"
 #include "frame/EventList.h"
 #include "game/Confetti.h"
@@ -12,6 +11,7 @@
 #include "platform/world/Animator.h"
 #include "platform/world/Widget.h"
 #include "services/analytics/EventCountModule.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

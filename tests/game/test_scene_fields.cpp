@@ -1,7 +1,7 @@
 // The game controller names a scene field its builder left unset, at creation, instead of failing later
 // on the missing reference (the engine reports the exception and the controller does not wake).
 
-#include "GameSceneFixture.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

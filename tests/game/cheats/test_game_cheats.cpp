@@ -6,7 +6,7 @@
 #include "devtools/ModuleController.h"
 #include "game/ValueConfig.h"
 #include "services/ServicesController.h"
-#include "tests/game/GameSceneFixture.h"
+#include "tests/support/GameSceneFixture.h"
 
 using QarnModules::CheatCodeParam;
 

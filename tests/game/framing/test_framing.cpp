@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "../GameSceneFixture.h"
 #include "game/Confetti.h"
 #include "platform/core/World.h"
 #include "platform/desktop/SceneReader.h"
 #include "platform/desktop/SceneRenderer.h"
 #include "platform/desktop/TextCache.h"
 #include "platform/world/Canvas.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {
