@@ -96,20 +96,32 @@ TEST(Log, ControlCharactersAreEscapedSoThatEveryMessageIsOneLine) {
 // entries from under them.
 TEST(Log, TheRingCanBeReadWhileAnotherThreadLogs) {
     Log::SetConsoleEnabled(false);
+    // The writer logs until the reader has read the ring many times over, however the two threads are
+    // scheduled, so the reads always overlap the writes.
+    constexpr int kReads = 500;
+    std::atomic<int> reads{0};
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
+    int last = 0;
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i)
-            Log::Info("from a thread " + std::to_string(i));
+        Log::Info("from a thread 0");
+        started = true;
+        while (reads < kReads)
+            Log::Info("from a thread " + std::to_string(++last));
         done = true;
     });
+    while (!started)
+        std::this_thread::yield();
     std::size_t seen = 0;
-    while (!done)
+    while (!done) {
         for (const LogEntry& entry : Log::Ring())
             seen += entry.message.size();
+        ++reads;
+    }
     writer.join();
     Log::SetConsoleEnabled(true);
     EXPECT_GT(seen, 0u);
-    EXPECT_EQ(Log::Ring().back().message, "from a thread 19999");
+    EXPECT_EQ(Log::Ring().back().message, "from a thread " + std::to_string(last));
 }
 
 TEST(Random, RangesHonourTheirEndsAndASeedRepeats) {
