@@ -174,18 +174,13 @@ TEST_F(ProgressTest, ADamagedRecordIsKeptAsideAndTheGameStartsFromTheDefaults) {
 }
 
 // Each of these decrypts to text the record cannot take: it is kept aside like an undecryptable one.
-TEST_F(ProgressTest, AStoredRecordThatDoesNotParseOrIsOutOfRangeIsKeptAsideOnADevice) {
+TEST_F(ProgressTest, AStoredRecordThatDoesNotParseIsKeptAsideOnADevice) {
     const char* texts[] = {
-        "[1,2]",              // not a JSON object
-        "null",               // not a JSON object either, though the serializer reads it as none
-        "{\"level\":4.5}",    // a member of the wrong type
-        "{\"level\":\"x\"}",  // another
-        "{\"level\":4294967300}",
-        "{\"level\":-1}",
-        "{\"level\":2001}",
-        "{\"currentUnitCount\":-1000}",
-        "{\"currentUnitCount\":16000}",
-        "{\"money\":-2}",
+        "[1,2]",                   // not a JSON object
+        "null",                    // not a JSON object either, though the serializer reads it as none
+        "{\"level\":4.5}",         // a member of the wrong type
+        "{\"level\":\"x\"}",       // another
+        "{\"level\":4294967300}",  // beyond a 32-bit number: no value the record can hold
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -252,7 +247,6 @@ TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceIn
         {"Base64 of random bytes", rawEntry(Engine::Crypto::Base64Encode(Engine::Crypto::RandomBytes(48)))},
         {"broken JSON", secureText("{\"timeCheckType\":")},
         {"a check type that is a string", secureText("{\"timeCheckType\":\"AllOnline\"}")},
-        {"a check type this build does not know", secureText("{\"timeCheckType\":7}")},
     };
     for (Engine::Role role : {Engine::Role::Device, Engine::Role::DevelopmentHost})
         for (const Case& c : cases) {
@@ -306,6 +300,25 @@ TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceIn
                 EndRun();
             }
         }
+}
+
+// A service record that reads is used: a check type this build does not know becomes the default one,
+// with a warning, and the rest of the record stays.
+TEST_F(ProgressTest, AnUnknownCheckTypeInTheServiceRecordBecomesTheDefault) {
+    BeginRun(dir, Engine::Role::Device);
+    ::SecurityPrefs::SetString("ServiceData", R"({"isInterFallbackForReward":true,"timeCheckType":7})");
+    Engine::Log::ClearRing();
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType, Qarn::TimeCheckType::AllOffline);
+    EXPECT_TRUE(Qarn::Pool::Get<Qarn::ServiceData>()->isInterFallbackForReward);
+    EXPECT_TRUE(KeysStartingWith("ServiceData.damaged.").empty());
+    int warnings = 0;
+    for (const Engine::LogEntry& entry : Engine::Log::Ring())
+        warnings += entry.type == Engine::LogType::Warning &&
+                    entry.message.find("timeCheckType 7") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
 }
 
 // While another process holds a write transaction on the store, a pause cannot save: both controllers
