@@ -7,6 +7,7 @@
 #include "game/Confetti.h"
 #include "game/EffectCoin.h"
 #include "game/EffectController.h"
+#include "game/HeathBar.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "platform/world/Animator.h"
@@ -441,6 +442,25 @@ TEST_F(GameFlowTest, AFreeSoldierGrantedDuringTheWaitFightsWithTheOthers) {
     for (const ArmyBattle::CharacterMelee* unit : Engine::FindObjectsOfType<ArmyBattle::CharacterMelee>(true))
         fighting += !unit->isEnemy && unit->isFighting ? 1 : 0;
     EXPECT_EQ(fighting, 11u);
+}
+
+// The unit template hangs each bar under an upright holder: on the player's soldiers and on the
+// enemies, turned to face them, a damaged bar narrows towards the screen's right and stays in its row.
+TEST_F(GameFlowTest, HealthBarsNarrowTowardsTheScreensRightOnBothArmies) {
+    Load();
+    Frames(1);
+    for (const bool enemy : {false, true}) {
+        SCOPED_TRACE(enemy ? "an enemy" : "a soldier");
+        ArmyBattle::CharacterMelee& unit = *(enemy ? Game().listEnemy : Game().listAlly).front().Get();
+        Engine::Transform& bar = unit.heathBar->GetTransform();
+        const Engine::Vector3 full = bar.Position();
+        unit.heathBar->SetPercentage(0.25f);
+        Frames(1);
+        const Engine::Vector3 damaged = bar.Position();
+        EXPECT_GT(damaged.x, full.x + 0.1f);
+        EXPECT_NEAR(damaged.z, full.z, 1e-3f);
+        EXPECT_NEAR(damaged.y, full.y, 1e-3f);
+    }
 }
 
 // A new set-up drops what the last level left pending: a quick Next must not put the new army in the
