@@ -147,7 +147,7 @@ std::int32_t GameController::HighestLevel() const {
     const std::int64_t room = std::int64_t{kMaxArmySize} - valueConfig->StartNumberEnemy;
     if (room < 0)
         return -1;
-    // A level beyond the stored record's range would be refused as damage at the next start.
+    // A level beyond the stored record's bound would be brought back to it at the next start.
     std::int64_t highest = Qarn::MAX_LEVEL;
     if (valueConfig->EnemyEachLevel > 0)
         highest = std::min(highest, room / valueConfig->EnemyEachLevel);
@@ -466,7 +466,7 @@ void GameController::EndFightIfASideIsEmpty() {
 void GameController::GameOver(bool isWin) {
     SetState(GameState::GameOver);
     if (isWin) {
-        // The last level the record can hold is played again and again rather than stored as damage.
+        // The last level the record's bound holds is played again and again.
         playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), Qarn::MAX_LEVEL);
         confetti->StartEffect();
     }
