@@ -112,8 +112,8 @@ void DailyMissionModule::CheckNewDay() {
             return;
         }
     }
-    // The calendar date, year included: the same day of another year is another day.
-    if (m_LastDay->Date() == now.Date())
+    // Only the day of the year counts: the same day of another year is not a new day.
+    if (m_LastDay->DayOfYear() == now.DayOfYear())
         return;
     if (now.Hour() < m_HourChangeDay)
         return;

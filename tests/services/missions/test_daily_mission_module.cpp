@@ -131,7 +131,8 @@ TEST_F(DailyMissionTest, ANewDayResetsEveryMissionOnceTheChangeHourHasCome) {
         {"same day, before the change hour", 4, Local(2024, 3, 10, 1), Local(2024, 3, 10, 5), false},
         {"two days later, before the change hour", 4, Local(2024, 3, 10, 10), Local(2024, 3, 12, 2), false},
         {"across the new year", 4, Local(2024, 12, 31, 10), Local(2025, 1, 1, 4), true},
-        {"the same day of the next year", 4, Local(2024, 1, 10, 10), Local(2025, 1, 10, 10), true},
+        {"the same day of the next year", 4, Local(2024, 1, 10, 10), Local(2025, 1, 10, 10), false},
+        {"the same date a leap day later", 4, Local(2024, 3, 10, 10), Local(2025, 3, 10, 10), true},
         {"change hour 0 at midnight", 0, Local(2024, 3, 10, 23), Local(2024, 3, 11, 0), true},
         {"change hour 23 an hour early", 23, Local(2024, 3, 10, 23), Local(2024, 3, 11, 22), false},
         // Any other date counts, an earlier one included.
