@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     // An app that stops on an error leaves what was stored as it was.
     if (Engine::Application::ExitCode() != 0) {
         Engine::PlayerPrefs::CloseWithoutSaving();
-    } else if (!Engine::PlayerPrefs::Save()) {
+    } else if (!Engine::PlayerPrefs::Save(Engine::PreferenceStore::SaveTiming::Now)) {
         std::fprintf(
             stderr,
             "Progress could not be saved to %s: %s. The progress of this run is lost; free some disk "

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "platform/core/Log.h"
 
@@ -51,15 +51,32 @@ std::string LastError(sqlite3* database) {
     return database ? sqlite3_errmsg(database) : "out of memory";
 }
 
-bool IsBusy(int code) {
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+/// Only a result that says the file cannot be reached now (busy, locked, cannot open, read-only,
+/// permission, I/O, full, out of memory) leaves the file alone. Every other result SQLite gives for a
+/// file it has opened (corrupt, not a database, a schema it cannot parse or whose functions it does not
+/// know, a header out of range, a failed constraint) comes from the bytes, and so is damage.
+bool IsUnavailability(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_NOMEM:
+        case SQLITE_NOLFS:
+        case SQLITE_PROTOCOL:
+        case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
 }
 
-/// Only SQLite's own verdict that the bytes are not a sound database is damage; every other failure
-/// (busy, locked, cannot open, read-only, permission, I/O, full, out of memory) says nothing about
-/// the file and must not cost the player their progress.
 [[noreturn]] void ThrowFor(int code, std::string reason) {
-    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+    if (!IsUnavailability(code))
         throw Unreadable{std::move(reason)};
     throw Unavailable{std::move(reason)};
 }
@@ -198,15 +215,27 @@ void SyncPath(const fs::path& path, int flags) {
         throw Unavailable{"cannot write " + path.string() + " to disk: " + std::strerror(syncError)};
 }
 
+/// The connection keeps its locks until it closes (exclusive locking mode): the store's own lock file
+/// already keeps every other game away, so the write-ahead log needs no shared-memory index, and no
+/// file is ever mapped into memory (a mapped file that becomes unwritable kills the process).
 Connection OpenConnection(const fs::path& path, int flags, std::chrono::milliseconds busyTimeout) {
     sqlite3* raw = nullptr;
     int opened = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection connection(raw);
     if (opened != SQLITE_OK)
-        ThrowFor(opened, LastError(raw));
+        throw Unavailable{LastError(raw)};
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout.count()));
+    // Set before the first read, so that write-ahead logging never opens the -shm file.
+    Execute(raw, "PRAGMA locking_mode = EXCLUSIVE");
     return connection;
+}
+
+/// A file that the system lets us write (checked before opening) and that SQLite still takes as
+/// read-only has a header naming a file format SQLite cannot write: that is damage.
+[[noreturn]] void ThrowReadOnly(std::string reason) {
+    throw Unreadable{"its header is out of range (SQLite takes the writable file as read-only: " + reason +
+                     ")"};
 }
 
 /// Builds a complete empty store (journal mode and schema) under a temporary name, makes it durable
@@ -215,6 +244,11 @@ Connection OpenConnection(const fs::path& path, int flags, std::chrono::millisec
 void CreateStore(const fs::path& path, std::chrono::milliseconds busyTimeout) {
     const fs::path building = CreationName(path);
     RemoveWithJournal(building);
+    // A first start that fails (a full disk, say) leaves nothing behind.
+    struct RemoveUnlessRenamed {
+        const fs::path& building;
+        ~RemoveUnlessRenamed() { RemoveWithJournal(building); }
+    } cleanup{building};
     {
         Connection connection =
             OpenConnection(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyTimeout);
@@ -245,6 +279,11 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
         throw Unreadable{"not a regular file"};
     if (created)
         CreateStore(path, busyTimeout);
+    // A file or medium that cannot be written is told apart before SQLite opens it read-only.
+    struct statvfs medium {};
+    if ((::statvfs(path.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0) ||
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw Unavailable{"the file is read-only"};
 
     Connection connection = OpenConnection(path, SQLITE_OPEN_READWRITE, busyTimeout);
     sqlite3* raw = connection.get();
@@ -267,11 +306,22 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
         throw Unreadable{"holds another schema"};
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    // From here on the file is ours: failing to write it is reported and the file left alone.
+    // From here on the file is ours: failing to write it is reported and the file left alone. A write
+    // transaction begun (within the busy timeout) and rolled back proves, before the player plays,
+    // that the saves can be written; the exclusive lock it takes is kept until the store closes.
     if (sqlite3_db_readonly(raw, "main") == 1)
-        throw Unavailable{"the file is read-only"};
+        ThrowReadOnly("the file is read-only");
     Execute(raw, "PRAGMA journal_mode = WAL");
     Execute(raw, "PRAGMA synchronous = FULL");
+    {
+        std::string failure;
+        if (int code = TryExecute(raw, "BEGIN IMMEDIATE", failure); code != SQLITE_OK) {
+            if ((code & 0xff) == SQLITE_READONLY)
+                ThrowReadOnly(failure);
+            ThrowFor(code, "it cannot be written: " + failure);
+        }
+        Execute(raw, "ROLLBACK");
+    }
 
     auto rows =
         Prepare(raw, "SELECT key, type, value FROM prefs INDEXED BY sqlite_autoindex_prefs_1 ORDER BY key");
@@ -419,7 +469,7 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
 }
 
 bool PreferenceStore::Close() {
-    bool saved = !m_Database || Save();
+    bool saved = !m_Database || Save(SaveTiming::Now);
     CloseWithoutSaving();
     return saved;
 }
@@ -440,6 +490,8 @@ void PreferenceStore::ClearMemory() {
     m_DamagedRows.clear();
     m_DeletedAll = false;
     m_LastSaveError.clear();
+    m_SaveBackOff = {};
+    m_RetryAt = {};
 }
 
 void PreferenceStore::Set(std::string_view key, Value value) {
@@ -511,7 +563,7 @@ std::vector<std::string> PreferenceStore::Keys() const {
     return keys;
 }
 
-bool PreferenceStore::Save() {
+bool PreferenceStore::Save(SaveTiming timing) {
     if (!m_Database) {
         m_Changed.clear();
         m_DeletedAll = false;
@@ -519,20 +571,23 @@ bool PreferenceStore::Save() {
     }
     if (m_Changed.empty() && !m_DeletedAll)
         return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (timing == SaveTiming::BackOffAfterFailure && now < m_RetryAt)
+        return false;  // m_LastSaveError still says why
+    // The store holds its file's lock from Open on, so a commit never waits for another connection: a
+    // full disk or an I/O error fails at once.
     std::string failure;
-    int code = Commit(failure);
-    if (code != SQLITE_OK) {
-        // A busy file was already waited for by the commit itself; anything else gets the same wait.
-        if (!IsBusy(code))
-            std::this_thread::sleep_for(m_BusyTimeout);
-        code = Commit(failure);
-    }
-    if (code != SQLITE_OK) {
+    if (Commit(failure) != SQLITE_OK) {
         m_LastSaveError = failure;
+        // Later saves of the same run wait a little longer each time rather than stall every frame.
+        m_SaveBackOff = std::min(std::max(m_SaveBackOff * 2, kFirstSaveBackOff), kLongestSaveBackOff);
+        m_RetryAt = now + m_SaveBackOff;
         Log::Error("Cannot save the preference store " + m_Path.string() + ": " + failure +
-                   " (tried twice); the changes stay in memory");
+                   "; the changes stay in memory");
         return false;
     }
+    m_SaveBackOff = {};
+    m_RetryAt = {};
     m_LastSaveError.clear();
     m_Changed.clear();
     m_DeletedAll = false;

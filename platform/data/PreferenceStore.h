@@ -8,11 +8,16 @@
 //
 // A write is visible to reads at once; Save commits every change since the last Save in one
 // transaction (WAL journal, synchronous FULL), so a crash keeps either all of a Save or none of it.
+// The connection runs in exclusive locking mode: from Open on it holds the file's lock (so no other
+// process reads or writes it while the store is open) and the journal needs no shared-memory file, so
+// nothing is ever mapped into memory. Open proves that the file can be written (a write transaction
+// begun within the busy timeout and rolled back) before anyone plays.
 // Reads and writes both go through the key's index, so the two can never disagree about a row.
 //
 // Opening tells damage from a file that is only unavailable:
-// - Damage (SQLite's corrupt or not-a-database results, a failed PRAGMA integrity_check, a schema
-//   that is not this one, a path that is not a regular file): the file and its journal are moved aside
+// - Damage (any result SQLite gives for the file's bytes: corrupt, not a database, a schema it cannot
+//   parse or that calls an unknown function, a header out of range; a failed PRAGMA integrity_check, a
+//   schema that is not this one, a path that is not a regular file): the file and its journal are moved aside
 //   under a timestamped name, exactly as found, logged at error level, and the store starts empty.
 // - Unavailable (busy or locked past the busy timeout, cannot open, read-only, no permission, I/O
 //   error, a read-only data directory): Open fails with `PrefsOpenResult::Failure::Unavailable` and a
@@ -79,7 +84,7 @@ public:
     /// the directory's lock, when the file is unavailable (see above), or when a damaged file cannot
     /// be moved aside.
     PrefsOpenResult Open(const std::filesystem::path& dataDir);
-    /// The wait for another connection's lock, for every later Open and Save (kDefaultBusyTimeout).
+    /// The wait for another connection's lock at every later Open (kDefaultBusyTimeout).
     void SetBusyTimeout(std::chrono::milliseconds timeout) { m_BusyTimeout = timeout; }
     /// Saves and closes the file and lock; the store is then empty and in memory. False when the last
     /// changes could not be saved (they are then lost with the memory).
@@ -105,10 +110,18 @@ public:
     /// Every key, in byte order.
     std::vector<std::string> Keys() const;
 
-    /// Commits the changes since the last Save. A commit that fails is tried once more after the busy
-    /// timeout; when that fails too it is logged at error level, Save returns false and the changes stay
-    /// pending for the next Save. In memory it only returns true.
-    bool Save();
+    enum class SaveTiming {
+        /// After a failed commit, later saves are not tried until a back-off has passed (1 s, doubling
+        /// up to 30 s): a full disk must not stall every frame.
+        BackOffAfterFailure,
+        /// Tried whatever the back-off (the last save of a run).
+        Now,
+    };
+    /// Commits the changes since the last Save. The store holds its file's lock from Open on, so a
+    /// commit never waits: a failure (a full disk, an I/O error) is logged at error level at once, Save
+    /// returns false and the changes stay pending for the next Save; one not tried because of the
+    /// back-off returns false too. In memory it only returns true.
+    bool Save(SaveTiming timing = SaveTiming::BackOffAfterFailure);
     /// Why the last Save failed, empty after one that succeeded.
     const std::string& LastSaveError() const { return m_LastSaveError; }
 
@@ -126,6 +139,10 @@ private:
     std::unique_ptr<detail::PrefsDatabase> m_Database;
     std::chrono::milliseconds m_BusyTimeout = kDefaultBusyTimeout;
     std::string m_LastSaveError;
+    static constexpr std::chrono::milliseconds kFirstSaveBackOff{1000};
+    static constexpr std::chrono::milliseconds kLongestSaveBackOff{30000};
+    std::chrono::milliseconds m_SaveBackOff{};          // zero after a save that succeeded
+    std::chrono::steady_clock::time_point m_RetryAt{};  // no save is tried before it (BackOffAfterFailure)
     std::filesystem::path m_Path;
     int m_LockFile = -1;
 };

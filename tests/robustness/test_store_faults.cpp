@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -98,57 +99,38 @@ protected:
     fs::path root, data;
 };
 
+// Held by another process before the game starts: an exclusive lock, and (in write-ahead-log mode,
+// where readers go on) a write transaction. Either way the game stops before the player plays.
 TEST_F(StoreFaults, AStoreHeldByAnotherProcessStopsTheGameWithNothingChanged) {
-    const std::string bytes = ReadBytes(Store());
-    {
-        Holder holder(Store(),
-                      "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT * FROM prefs");
-        GameRun run = RunGame(Bot(), Output());
-        EXPECT_EQ(run.exitCode, App::kExitStoreUnavailable) << run.output;
-        EXPECT_NE(run.output.find("cannot be used now"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("nothing was changed"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("Level 2"), std::string::npos) << "the game must not start";
-        EXPECT_FALSE(AnythingMovedAside(data));
-        EXPECT_EQ(ReadBytes(Store()), bytes);
-    }
-    GameRun run = RunGame(Bot(), Output());
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("Level 2"), std::string::npos) << "the progress was kept: " << run.output;
-}
-
-TEST_F(StoreFaults, ASaveThatFailsEndsTheBotWithTheNotSavedCodeNamingTheStore) {
-    struct Case {
-        const char* name;
-        std::function<std::shared_ptr<void>(const fs::path& store)> hold;  // the fault while the game runs
+    const char* holds[] = {
+        "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT * FROM prefs",
+        "PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; DELETE FROM prefs",
     };
-    const Case cases[] = {
-        {"another process holds a write transaction",
-         [](const fs::path& store) -> std::shared_ptr<void> {
-             return std::make_shared<Holder>(store, "BEGIN IMMEDIATE; DELETE FROM prefs");
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PlayFirstLevel();
+    for (const char* hold : holds) {
+        SCOPED_TRACE(hold);
+        const std::string bytes = ReadBytes(Store());
         {
-            auto fault = c.hold(Store());
+            Holder holder(Store(), hold);
             GameRun run = RunGame(Bot(), Output());
-            EXPECT_EQ(run.exitCode, App::kExitNotSaved) << run.output;
-            EXPECT_NE(run.output.find("Progress could not be saved to " + Store().string()),
-                      std::string::npos)
-                << run.output;
+            EXPECT_EQ(run.exitCode, App::kExitStoreUnavailable) << run.output;
+            EXPECT_NE(run.output.find("cannot be used now"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("nothing was changed"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Level 2"), std::string::npos) << "the game must not start";
             EXPECT_FALSE(AnythingMovedAside(data));
+            EXPECT_EQ(ReadBytes(Store()), bytes);
         }
-        // The store still holds the first level's progress: the next run plays level 2.
-        GameRun next = RunGame(Bot(), Output());
-        EXPECT_EQ(next.exitCode, 0) << next.output;
-        EXPECT_NE(next.output.find("Level 2"), std::string::npos) << next.output;
+        GameRun run = RunGame(Bot(), Output());
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("Level 2"), std::string::npos) << "the progress was kept: " << run.output;
+        PlayFirstLevel();
     }
 }
 
-// A small file system of its own, filled up to a little more than the store's shared-memory index
-// needs: the game opens, plays, and its save at the end finds no room.
-TEST_F(StoreFaults, ASaveOnAFullDiskEndsTheBotWithTheNotSavedCode) {
+// A small file system of its own, filled up to less than one save needs. A save that finds no room
+// fails at once, without the busy wait (here 20 s, so that waiting would show), and the next run after
+// space was freed finds the last save whole. A first start on the full disk creates nothing, not even
+// the temporary it builds the store under.
+TEST_F(StoreFaults, AFullDiskFailsTheSaveAtOnceWithTheNotSavedCode) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root (as in CI)";
     const fs::path mountPoint = root / "small";
@@ -158,23 +140,35 @@ TEST_F(StoreFaults, ASaveOnAFullDiskEndsTheBotWithTheNotSavedCode) {
         fs::path path;
         ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
     } unmount{mountPoint};
-    const fs::path small = mountPoint / "data";
+    const fs::path small = mountPoint / "data", fresh = mountPoint / "fresh";
     fs::copy(data, small, fs::copy_options::recursive);
+    fs::create_directories(fresh);
     struct statvfs space {};
     ASSERT_EQ(::statvfs(mountPoint.c_str(), &space), 0);
-    constexpr long long kLeft = 32 * 1024 + 4096;  // the index file, and one page
+    constexpr long long kLeft = 4096;  // less than one commit's log
     const long long fill = static_cast<long long>(space.f_bavail) * space.f_frsize - kLeft;
     int filler = ::open((mountPoint / "filler").c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(filler, 0);
     ASSERT_EQ(::posix_fallocate(filler, 0, fill), 0);
     ::close(filler);
 
-    GameRun run = RunGame(
-        {"--headless", "--bot", "--levels", "1", "--seed", "4", "--data-dir", small.string()}, Output());
+    auto bot = [&](const fs::path& dir) {
+        return RunGame({"--set", "prefs.busy_timeout_ms=20000", "--headless", "--bot", "--levels", "2",
+                        "--seed", "4", "--data-dir", dir.string()},
+                       Output());
+    };
+    const auto started = std::chrono::steady_clock::now();
+    GameRun run = bot(small);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "a save waited";
     EXPECT_EQ(run.exitCode, App::kExitNotSaved) << run.output;
     const std::string store = (small / "prefs.sqlite3").string();
     EXPECT_NE(run.output.find("Progress could not be saved to " + store), std::string::npos) << run.output;
     EXPECT_FALSE(AnythingMovedAside(small));
+
+    GameRun first = bot(fresh);
+    EXPECT_EQ(first.exitCode, App::kExitStoreUnavailable) << first.output;
+    for (const auto& entry : fs::directory_iterator(fresh))
+        EXPECT_EQ(entry.path().filename().string().find("prefs.sqlite3"), std::string::npos) << entry.path();
 
     fs::remove(mountPoint / "filler");
     GameRun next = RunGame(

@@ -456,43 +456,25 @@ TEST_F(PreferenceStoreTest, AKeyChangedInItsRowAloneIsFoundAtOpen) {
 
 // A save that cannot be written is tried once more, then reported; its changes stay pending and a
 // later save that can write keeps them. The file is never damaged by the failure.
-TEST_F(PreferenceStoreTest, AFailedSaveIsReportedAndItsChangesStayPending) {
+// The open store holds its file: another process can neither write nor read it, and the write-ahead
+// journal has no shared-memory file that could be mapped.
+TEST_F(PreferenceStoreTest, AnOpenStoreKeepsEveryOtherConnectionOut) {
     PreferenceStore store;
-    store.SetBusyTimeout(kShortWait);
     ASSERT_TRUE(store.Open(dir.Path()));
     store.SetInt("level", 1);
     ASSERT_TRUE(store.Save());
+    for (const char* sql :
+         {"BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)", "SELECT * FROM prefs"})
+        EXPECT_THROW(StoreHolder(File(), sql), std::runtime_error) << sql;
+    fs::path shm = File();
+    shm += "-shm";
+    EXPECT_FALSE(fs::exists(shm));
     store.SetInt("level", 2);
-    {
-        StoreHolder writer(File(), "BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)");
-        auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
-        EXPECT_FALSE(store.Save());
-        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 1);
-        EXPECT_NE(store.LastSaveError().find("locked"), std::string::npos) << store.LastSaveError();
-    }
     EXPECT_TRUE(store.Save());
-    EXPECT_TRUE(store.LastSaveError().empty());
-
-    // A writer that lets go within the busy timeout is waited for, and one that lets go during the
-    // second try is too: neither is reported.
-    for (int waitMs : {200, 1500}) {
-        SCOPED_TRACE(waitMs);
-        store.SetBusyTimeout(std::chrono::seconds(1));
-        store.Close();
-        ASSERT_TRUE(store.Open(dir.Path()));
-        store.SetInt("level", waitMs);
-        auto writer = std::make_unique<StoreHolder>(File(), "BEGIN IMMEDIATE; DELETE FROM prefs");
-        std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-            writer.reset();
-        });
-        EXPECT_TRUE(store.Save());
-        release.join();
-        store.Close();
-        ASSERT_TRUE(store.Open(dir.Path()));
-        EXPECT_EQ(store.GetInt("level", 0), waitMs);
-    }
-    EXPECT_FALSE(store.HasKey("other"));  // the other process's transaction died with it
+    store.Close();
+    ASSERT_TRUE(store.Open(dir.Path()));
+    EXPECT_EQ(store.GetInt("level", 0), 2);
+    EXPECT_FALSE(store.HasKey("other"));
 }
 
 // A disk that fills up: the process may write no file past a small size.
@@ -510,18 +492,29 @@ TEST_F(PreferenceStoreTest, ASaveOnAFullDiskFailsAndTheStoreKeepsItsLastSave) {
         store.SetBusyTimeout(kShortWait);
         if (!store.Open(dir.Path()))
             _exit(1);
-        rlimit limit{64 * 1024, 64 * 1024};
+        rlimit limit{64 * 1024, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         store.SetString("progress", std::string(256 * 1024, 'x'));
+        auto errors = Engine::Log::Count(Engine::LogType::Error);
         bool saved = store.Save();
         std::string error = store.LastSaveError();
+        if (saved || error.empty())
+            _exit(saved ? 2 : 3);
+        // The next saves of the run back off rather than try (and fail) again at once, but the last
+        // save of a run is always tried.
+        if (store.Save() || Engine::Log::Count(Engine::LogType::Error) != errors + 1)
+            _exit(4);
+        if (store.Save(PreferenceStore::SaveTiming::Now) ||
+            Engine::Log::Count(Engine::LogType::Error) != errors + 2)
+            _exit(5);
         store.CloseWithoutSaving();
-        _exit(saved ? 2 : error.empty() ? 3 : 0);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: did not open, 2: reported a save, 3: no error";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: did not open, 2: reported a save, 3: no error, 4: no back-off, 5: the last save not tried";
     PreferenceStore store;
     auto result = store.Open(dir.Path());
     ASSERT_TRUE(result) << result.error;
