@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/data/StoreCopy.h"
 
 namespace Engine {
 
@@ -182,7 +183,8 @@ struct PrefsDatabase {
     Statement upsert;
     Statement remove;
     Statement removeAll;
-    Statement keepRowAside;  // renames a damaged row's key so that the key can be written afresh
+    Statement keepRowAside;        // renames a damaged row's key so that the key can be written afresh
+    std::uint32_t generation = 0;  // the last commit's number: the file's user_version, and the copy's
 };
 }  // namespace detail
 
@@ -355,6 +357,12 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
         ThrowFor(sqlite3_extended_errcode(raw), LastError(raw));
 
     auto database = std::make_unique<detail::PrefsDatabase>();
+    {
+        auto version = Prepare(raw, "PRAGMA user_version");
+        if (sqlite3_step(version.get()) != SQLITE_ROW)
+            ThrowFor(sqlite3_extended_errcode(raw), LastError(raw));
+        database->generation = static_cast<std::uint32_t>(sqlite3_column_int64(version.get(), 0));
+    }
     database->upsert =
         Prepare(raw,
                 "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
@@ -364,6 +372,42 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
     database->keepRowAside = Prepare(raw, "UPDATE prefs SET key = ?2 WHERE key = ?1");
     database->connection = std::move(connection);
     return database;
+}
+
+/// What can still be read from a damaged store (moved aside to `damaged`): the rows SQLite hands out
+/// before it stops, each only when its value fits its type. Read without locks or writes, so the file
+/// stays exactly as it was found.
+Values SalvageRows(const fs::path& damaged) {
+    Values values;
+    sqlite3* raw = nullptr;
+    const std::string uri = "file:" + damaged.string() + "?mode=ro&immutable=1";
+    Connection connection(nullptr);
+    if (sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        connection.reset(raw);
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT key, type, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+            Statement statement(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                std::string key = ColumnText(rows, 0), type = ColumnText(rows, 1);
+                int storage = sqlite3_column_type(rows, 2);
+                if (key.find(kDamagedMark) != std::string::npos)
+                    continue;
+                if (type == "int" && storage == SQLITE_INTEGER) {
+                    sqlite3_int64 number = sqlite3_column_int64(rows, 2);
+                    if (number >= std::numeric_limits<std::int32_t>::min() &&
+                        number <= std::numeric_limits<std::int32_t>::max())
+                        values.insert_or_assign(key, static_cast<std::int32_t>(number));
+                } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+                    values.insert_or_assign(key, static_cast<float>(sqlite3_column_double(rows, 2)));
+                } else if (type == "string" && storage == SQLITE_TEXT) {
+                    values.insert_or_assign(key, ColumnText(rows, 2));
+                }
+            }
+        }
+    } else {
+        sqlite3_close_v2(raw);
+    }
+    return values;
 }
 
 /// Moves the unreadable store and its journal out of the way. Throws std::system_error on failure.
@@ -439,8 +483,9 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
             m_Values = std::move(values);
             m_DamagedRows = std::move(damaged);
             m_Path = path;
-            if (created)
+            if (created && result.movedAside.empty())
                 Log::Info("Preference store created: " + path.string());
+            TakeSecondCopy(result, created && result.movedAside.empty());
             return result;
         } catch (const Unreadable& unreadable) {
             if (attempt > 0)
@@ -466,6 +511,64 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
     }
     CloseWithoutSaving();
     return fail(Failure::Unavailable, "Cannot create the preference store " + path.string());
+}
+
+fs::path PreferenceStore::CopyPath() const {
+    return WithSuffix(m_Path, kCopySuffix.data());
+}
+
+void PreferenceStore::WriteCopy() {
+    std::string failure;
+    if (!detail::WriteStoreCopy(CopyPath(), m_Database->generation, m_Values, failure))
+        Log::Warning("Preference store: its second copy could not be written (" + failure +
+                     "); the saved game itself is written");
+}
+
+// The newer valid copy wins: the second copy when the SQLite file was damaged, and when it holds a
+// commit at least as new as the file's whose values differ (a row damaged inside a sound file). A
+// store created because none was there (a player starting over by deleting it) starts afresh.
+void PreferenceStore::TakeSecondCopy(PrefsOpenResult& result, bool startedAfresh) {
+    detail::StoreCopy copy = detail::ReadStoreCopy(CopyPath());
+    if (copy.state == detail::StoreCopy::State::Damaged) {
+        std::error_code error;
+        fs::path aside = AsideName(CopyPath());
+        fs::rename(CopyPath(), aside, error);
+        Log::Error("The preference store's second copy " + CopyPath().string() + " is damaged (" +
+                   copy.problem + "); kept it aside as " + aside.string() + " and writing it anew");
+    }
+    const bool damagedFile = !result.movedAside.empty();
+    std::optional<Values> restored;
+    std::string from;
+    if (copy.state == detail::StoreCopy::State::Valid && !startedAfresh &&
+        (damagedFile || copy.generation >= m_Database->generation) &&
+        !detail::SameValues(copy.values, m_Values)) {
+        restored = std::move(copy.values);
+        from = "its second copy " + CopyPath().string();
+    } else if (damagedFile && copy.state != detail::StoreCopy::State::Valid) {
+        if (Values salvaged = SalvageRows(result.movedAside); !salvaged.empty()) {
+            restored = std::move(salvaged);
+            from = "what could still be read of the damaged file " + result.movedAside.string();
+        }
+    }
+    m_Database->generation = std::max(m_Database->generation, copy.generation);
+    if (!restored) {
+        if (copy.state != detail::StoreCopy::State::Valid || copy.generation != m_Database->generation)
+            WriteCopy();
+        return;
+    }
+    for (const auto& [key, value] : m_Values)
+        if (!restored->count(key))
+            m_Changed.insert(key);
+    for (const auto& [key, value] : *restored) {
+        auto it = m_Values.find(key);
+        if (it == m_Values.end() || !detail::SameValues({{key, it->second}}, {{key, value}}))
+            m_Changed.insert(key);
+    }
+    m_Values = std::move(*restored);
+    result.restoredFrom = from;
+    Log::Error("The preference store " + m_Path.string() + " was restored from " + from + " (" +
+               std::to_string(m_Changed.size()) + " entries changed)");
+    Save(SaveTiming::Now);
 }
 
 bool PreferenceStore::Close() {
@@ -651,6 +754,11 @@ int PreferenceStore::Commit(std::string& failure) {
             it->second);
         code = run(upsert);
     }
+    if (code == SQLITE_OK) {
+        const std::string generation =
+            "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(m_Database->generation + 1));
+        code = TryExecute(database, generation.c_str(), failure);
+    }
     if (code == SQLITE_OK)
         code = TryExecute(database, "COMMIT", failure);
     if (code != SQLITE_OK) {
@@ -661,6 +769,8 @@ int PreferenceStore::Commit(std::string& failure) {
         m_DamagedRows.clear();
     for (const std::string& key : keptAside)
         m_DamagedRows.erase(key);
+    ++m_Database->generation;
+    WriteCopy();
     return SQLITE_OK;
 }
 

@@ -18,7 +18,8 @@
 // - Damage (any result SQLite gives for the file's bytes: corrupt, not a database, a schema it cannot
 //   parse or that calls an unknown function, a header out of range; a failed PRAGMA integrity_check, a
 //   schema that is not this one, a path that is not a regular file): the file and its journal are moved aside
-//   under a timestamped name, exactly as found, logged at error level, and the store starts empty.
+//   under a timestamped name, exactly as found, logged at error level, and the store starts from its
+//   second copy (below), else from what the damaged file still holds.
 // - Unavailable (busy or locked past the busy timeout, cannot open, read-only, no permission, I/O
 //   error, a read-only data directory): Open fails with `PrefsOpenResult::Failure::Unavailable` and a
 //   message saying what to do; nothing is moved or changed.
@@ -26,6 +27,12 @@
 // left out of the values, and kept in the file under "<key>.damaged-<UTC stamp>" when its key is
 // next written. A missing file is created complete (schema and journal mode) under a temporary name
 // and then renamed, so a kill during the first start leaves either no store or a whole one.
+// The second copy ("prefs.sqlite3.copy", platform/data/StoreCopy.h) holds every value of the last
+// commit with a checksum, written after each commit; the file's user_version numbers the commits.
+// When the file was damaged, or the copy holds a commit at least as new whose values differ (a row
+// damaged inside a sound file), the copy's values are taken, committed and reported once at error
+// level. A damaged copy is kept aside and written anew. A store created because there was none starts
+// afresh, whatever the copy holds.
 // An advisory lock file keeps a second process (or a second store) off the same data directory.
 // Not thread-safe: main thread only.
 
@@ -61,6 +68,9 @@ struct PrefsOpenResult {
     std::string error;
     /// Where an unreadable file was moved, empty when none was.
     std::filesystem::path movedAside;
+    /// Where the values were restored from ("its second copy …" or "what could still be read of the
+    /// damaged file …"), empty when nothing was restored. Logged once, at error level.
+    std::string restoredFrom;
     explicit operator bool() const { return ok; }
 };
 
@@ -68,6 +78,8 @@ class PreferenceStore {
 public:
     static constexpr std::string_view kFileName = "prefs.sqlite3";
     static constexpr std::string_view kLockFileName = "prefs.lock";
+    /// Appended to the file's name for its second copy (platform/data/StoreCopy.h).
+    static constexpr std::string_view kCopySuffix = ".copy";
 
     /// How long a statement waits for another connection's lock before it reports the file busy.
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{2000};
@@ -129,6 +141,12 @@ private:
     using Value = std::variant<std::int32_t, float, std::string>;
 
     void Set(std::string_view key, Value value);
+    std::filesystem::path CopyPath() const;
+    /// Writes the second copy of the last commit; a failure is logged, the commit stands.
+    void WriteCopy();
+    /// After the file opened: takes the second copy's values where they are newer or the file was
+    /// damaged (else what the damaged file still holds), commits them, and brings the copy up to date.
+    void TakeSecondCopy(PrefsOpenResult& result, bool startedAfresh);
     void ClearMemory();
     int Commit(std::string& failure);
 
