@@ -167,6 +167,12 @@ int main(int argc, char** argv) {
     if (options->balance.mode != App::BalanceCommandLine::Mode::None)
         return App::RunBalanceCommand(options->balance, FindConfigDir(options->balance.configDir, argv[0]));
 
+    // First of all, so that a stop signal at any moment of start-up takes the quit path: the run then
+    // ends at its first frame, saving, or, when start-up stops before there is a store, exits as it would.
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    std::signal(SIGHUP, RequestQuit);
+
     for (const auto& [name, value] : options->settings)
         Engine::Settings::Set(name, value);
     Engine::Application::SetRole(options->devHost ? Engine::Role::DevelopmentHost : Engine::Role::Device);
@@ -209,10 +215,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot open the saved game: %s\n", store.error.c_str());
         return App::kExitStoreUnavailable;
     }
-
-    std::signal(SIGINT, RequestQuit);
-    std::signal(SIGTERM, RequestQuit);
-    std::signal(SIGHUP, RequestQuit);
 
     int result = 0;
 #ifdef __EMSCRIPTEN__
