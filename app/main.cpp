@@ -20,10 +20,14 @@
 #include "platform/data/PlayerPrefs.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessHost.h"
+#include "services/AnalyticABTestModule.h"
 #include "services/ServicesConfig.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/WebHost.h"
 #endif
+
+static_assert(Qarn::AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE == App::kExitBadInput,
+              "a faulty A/B test is a bad configuration asset");
 
 namespace {
 
