@@ -3,6 +3,8 @@
 // and never call a lost save a success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/statvfs.h>
@@ -175,6 +177,67 @@ TEST_F(StoreFaults, AFullDiskFailsTheSaveAtOnceWithTheNotSavedCode) {
         {"--headless", "--bot", "--levels", "1", "--seed", "4", "--data-dir", small.string()}, Output());
     EXPECT_EQ(next.exitCode, 0) << next.output;
     EXPECT_NE(next.output.find("Level 2"), std::string::npos) << "the last save is whole: " << next.output;
+}
+
+namespace {
+/// Sets or clears the file's immutable flag (chattr +i); false where the file system has none.
+bool SetImmutable(const fs::path& file, bool on) {
+    int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(descriptor);
+    return done;
+}
+}  // namespace
+
+// Files that cannot be written: a shared-memory index left immutable beside the store (the game maps
+// no such file, so it plays), and the journal made immutable while the game plays (a failed save,
+// reported with its code, never a crash).
+TEST_F(StoreFaults, ImmutableFilesBesideTheStoreAreNeverACrash) {
+    const fs::path shm = data / "prefs.sqlite3-shm", wal = data / "prefs.sqlite3-wal";
+    std::ofstream(shm) << std::string(32768, '\0');
+    if (!SetImmutable(shm, true))
+        GTEST_SKIP() << "the file system has no immutable flag, or this is not root";
+    GameRun run = RunGame(Bot(), Output());
+    SetImmutable(shm, false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Level 2"), std::string::npos) << run.output;
+
+    // The journal made immutable once the first level is reported.
+    std::fflush(nullptr);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::execl(ROBUSTNESS_GAME_BINARY, ROBUSTNESS_GAME_BINARY, "--headless", "--bot", "--levels", "4",
+                "--seed", "4", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    bool frozen = false;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) {
+        output.append(chunk, static_cast<std::size_t>(n));
+        if (!frozen && output.find("Level ") != std::string::npos)
+            frozen = SetImmutable(wal, true);
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    SetImmutable(wal, false);
+    ASSERT_TRUE(frozen) << output;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << output;
+    EXPECT_EQ(WEXITSTATUS(status), App::kExitNotSaved) << output;
+    EXPECT_NE(output.find("Progress could not be saved to " + Store().string()), std::string::npos) << output;
 }
 
 TEST_F(StoreFaults, AnEmptyDataDirectoryIsRefused) {
