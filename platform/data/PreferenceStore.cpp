@@ -190,7 +190,7 @@ struct PrefsDatabase {
 
 namespace {
 
-using Values = std::map<std::string, std::variant<std::int32_t, float, std::string>, std::less<>>;
+using Values = detail::StoreValues;
 using KeySet = std::set<std::string, std::less<>>;
 
 /// The name a first start builds the store under before it takes the real one.
@@ -268,6 +268,23 @@ void CreateStore(const fs::path& path, std::chrono::milliseconds busyTimeout) {
     SyncPath(path.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
+/// The value of a row read as (key, type, value), none when the value does not fit its type.
+std::optional<std::variant<std::int32_t, float, std::string>> RowValue(sqlite3_stmt* row) {
+    const std::string type = ColumnText(row, 1);
+    const int storage = sqlite3_column_type(row, 2);
+    if (type == "int" && storage == SQLITE_INTEGER) {
+        const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+        if (number >= std::numeric_limits<std::int32_t>::min() &&
+            number <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(number);
+    } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+        return static_cast<float>(sqlite3_column_double(row, 2));
+    } else if (type == "string" && storage == SQLITE_TEXT) {
+        return ColumnText(row, 2);
+    }
+    return std::nullopt;
+}
+
 /// Opens `path` as the store's database and loads its rows into `values`, the keys of rows whose
 /// value does not fit their type into `damaged`. Throws Unreadable when the file is damaged and
 /// Unavailable when it cannot be used now; a missing file is created first (`created`).
@@ -330,22 +347,11 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         std::string key = ColumnText(rows.get(), 0);
-        std::string type = ColumnText(rows.get(), 1);
-        int storage = sqlite3_column_type(rows.get(), 2);
-        if (type == "int" && storage == SQLITE_INTEGER) {
-            sqlite3_int64 number = sqlite3_column_int64(rows.get(), 2);
-            if (number >= std::numeric_limits<std::int32_t>::min() &&
-                number <= std::numeric_limits<std::int32_t>::max()) {
-                values.insert_or_assign(std::move(key), static_cast<std::int32_t>(number));
-                continue;
-            }
-        } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-            values.insert_or_assign(std::move(key), static_cast<float>(sqlite3_column_double(rows.get(), 2)));
-            continue;
-        } else if (type == "string" && storage == SQLITE_TEXT) {
-            values.insert_or_assign(std::move(key), ColumnText(rows.get(), 2));
+        if (auto value = RowValue(rows.get())) {
+            values.insert_or_assign(std::move(key), std::move(*value));
             continue;
         }
+        const std::string type = ColumnText(rows.get(), 1);
         // A row kept aside earlier was reported when it was found.
         if (key.find(kDamagedMark) == std::string::npos)
             Log::Error("Preference store: the row of key " + key +
@@ -388,20 +394,10 @@ Values SalvageRows(const fs::path& damaged) {
         if (sqlite3_prepare_v2(raw, "SELECT key, type, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
             Statement statement(rows);
             while (sqlite3_step(rows) == SQLITE_ROW) {
-                std::string key = ColumnText(rows, 0), type = ColumnText(rows, 1);
-                int storage = sqlite3_column_type(rows, 2);
-                if (key.find(kDamagedMark) != std::string::npos)
-                    continue;
-                if (type == "int" && storage == SQLITE_INTEGER) {
-                    sqlite3_int64 number = sqlite3_column_int64(rows, 2);
-                    if (number >= std::numeric_limits<std::int32_t>::min() &&
-                        number <= std::numeric_limits<std::int32_t>::max())
-                        values.insert_or_assign(key, static_cast<std::int32_t>(number));
-                } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-                    values.insert_or_assign(key, static_cast<float>(sqlite3_column_double(rows, 2)));
-                } else if (type == "string" && storage == SQLITE_TEXT) {
-                    values.insert_or_assign(key, ColumnText(rows, 2));
-                }
+                std::string key = ColumnText(rows, 0);
+                if (key.find(kDamagedMark) == std::string::npos)
+                    if (auto value = RowValue(rows))
+                        values.insert_or_assign(std::move(key), std::move(*value));
             }
         }
     } else {
