@@ -16,15 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace store_flips;
 
-fs::path WorkRoot() {
-    std::error_code error;
-    const fs::path base =
-        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return base / ("armybattle-store-flips-" + std::to_string(::getpid()));
-}
-
 void BM_EverySingleBitFlipOfARealStore(benchmark::State& state) {
-    const fs::path root = WorkRoot(), image = root / "image";
+    const fs::path root = FreshWorkRoot("store-flips"), image = root / "image";
     MakeRealStore(BENCH_GAME_BINARY, image, 3);
     const std::optional<Progress> expected = ReadProgress(image);
     if (!expected) {

@@ -38,6 +38,18 @@ inline void WriteAll(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+/// A fresh folder for the flips' work files, in /dev/shm where it exists: the flips measure the store,
+/// not the disk's write-backs.
+inline fs::path FreshWorkRoot(const std::string& name) {
+    std::error_code error;
+    const fs::path base =
+        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path root = base / ("armybattle-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(root, error);
+    fs::create_directories(root);
+    return root;
+}
+
 /// Plays `levels` levels with the game binary into `dir` (device role); throws when it fails.
 inline void MakeRealStore(const std::string& gameBinary, const fs::path& dir, int levels) {
     fs::remove_all(dir);

@@ -86,7 +86,7 @@ TEST(StoreFlips, DamageInTheHeaderOrTheSchemaIsMovedAsideAndTheGameStarts) {
 }
 
 TEST(StoreFlips, ASampleOfSingleBitFlipsKeepsTheLastCommitsProgress) {
-    const fs::path root = ServicesTest::FreshDataDir("store-flips-sample");
+    const fs::path root = FreshWorkRoot("store-flips-sample");
     const fs::path image = root / "image";
     MakeRealStore(ROBUSTNESS_GAME_BINARY, image, 3);
     const std::optional<Progress> expected = ReadProgress(image);
