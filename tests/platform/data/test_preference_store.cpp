@@ -526,6 +526,22 @@ TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
         EXPECT_EQ(store.GetString("record"), "second");
     }
     {
+        // A kill while the copy was written leaves its temporary half written; the copy beside it is
+        // whole and serves, and the next write replaces the temporary.
+        SCOPED_TRACE("a kill during the copy's write");
+        saveTwice();
+        fs::path temporary = CopyFile();
+        temporary += ".writing";
+        const std::string copy = ReadBytes(CopyFile());
+        { std::ofstream(temporary, std::ios::binary) << copy.substr(0, copy.size() / 2); }
+        RunSql("UPDATE prefs SET value = 'forged' WHERE key = 'record'");
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_NE(result.restoredFrom.find("second copy"), std::string::npos);
+        EXPECT_EQ(store.GetString("record"), "second");
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    {
         SCOPED_TRACE("an older copy");
         saveTwice();
         const std::string older = ReadBytes(CopyFile());
