@@ -548,7 +548,10 @@ void PreferenceStore::TakeSecondCopy(PrefsOpenResult& result, bool startedAfresh
     }
     m_Database->generation = std::max(m_Database->generation, copy.generation);
     if (!restored) {
-        if (copy.state != detail::StoreCopy::State::Valid || copy.generation != m_Database->generation)
+        // A store started afresh replaces the copy at once: left as it was, it would pass for the newer
+        // one at the next open.
+        if (startedAfresh || copy.state != detail::StoreCopy::State::Valid ||
+            copy.generation != m_Database->generation)
             WriteCopy();
         return;
     }

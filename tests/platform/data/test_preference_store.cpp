@@ -577,6 +577,10 @@ TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
         auto result = open(store);
         EXPECT_TRUE(result.restoredFrom.empty());
         EXPECT_TRUE(store.Keys().empty());
+        store.Close();  // nothing was written: the next start must still start afresh
+        auto again = open(store);
+        EXPECT_TRUE(again.restoredFrom.empty());
+        EXPECT_TRUE(store.Keys().empty());
     }
 }
 
