@@ -89,6 +89,14 @@ TEST(BadConfiguration, EachFaultIsRefusedByNameWithTheConfigurationExitCode) {
              fs::create_directory(c / "game_tuning.json");
          },
          "game_tuning.json: is a folder, not a file", false},
+        {"a mission that takes coins",
+         [](const fs::path& c) {
+             Replace(
+                 c / "services_config.json", "\"dailyMissionConfigs\": []",
+                 "\"dailyMissionConfigs\": [{\"KeyName\": \"m\", \"ConditionValue\": 3, \"IsCanSkip\": true, "
+                 "\"RewardEarn\": -5, \"SkipCost\": 1}]");
+         },
+         "services_config.json: member \"dailyMissionConfigs[0].RewardEarn\" must not be negative", false},
         {"negative coins a kill",
          [](const fs::path& c) { Replace(c / "game_tuning.json", "\"KillGold\": 2", "\"KillGold\": -5"); },
          "game_tuning.json: member \"ValueConfig.KillGold\" must not be negative", false},
