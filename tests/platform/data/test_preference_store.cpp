@@ -584,8 +584,6 @@ TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
     }
 }
 
-// A save that cannot be written is tried once more, then reported; its changes stay pending and a
-// later save that can write keeps them. The file is never damaged by the failure.
 // The open store holds its file: another process can neither write nor read it, and the write-ahead
 // journal has no shared-memory file that could be mapped.
 TEST_F(PreferenceStoreTest, AnOpenStoreKeepsEveryOtherConnectionOut) {
@@ -607,7 +605,8 @@ TEST_F(PreferenceStoreTest, AnOpenStoreKeepsEveryOtherConnectionOut) {
     EXPECT_FALSE(store.HasKey("other"));
 }
 
-// A disk that fills up: the process may write no file past a small size.
+// A disk that fills up: the process may write no file past a small size. The save fails at once and
+// the next ones of the run back off; the last save of a run is tried all the same.
 TEST_F(PreferenceStoreTest, ASaveOnAFullDiskFailsAndTheStoreKeepsItsLastSave) {
     {
         PreferenceStore store;
