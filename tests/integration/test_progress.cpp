@@ -2,7 +2,10 @@
 // directory, and a damaged stored record (the player's or the services') kept aside instead of being
 // overwritten; on a device, what reaches the store's file and when.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <sys/wait.h>
+#include <csignal>
 
 #include <chrono>
 
@@ -13,7 +16,6 @@
 #include "persistence/SecurityPrefs.h"
 #include "platform/data/Crypto.h"
 #include "platform/data/EncryptedPrefs.h"
-#include "tests/platform/data/StoreHolder.h"
 #include "tests/services/controller/CommittedEntries.h"
 #include "tests/services/controller/ServicesScene.h"
 
@@ -331,13 +333,20 @@ TEST_F(ProgressTest, ASaveThatFailsIsReportedByBothControllersAndGoesInLater) {
         BuildScene(host);
         host.Frame();
         Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 9;
-        auto writer = std::make_unique<testing_support::StoreHolder>(Engine::PlayerPrefs::Store().FilePath(),
-                                                                     "BEGIN IMMEDIATE; DELETE FROM prefs");
-        Engine::Log::ClearRing();
-        host.Pause();
+        {
+            // No file may grow while the app pauses: the journal cannot take the commit, as on a full disk.
+            rlimit before{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+            rlimit none{0, before.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+            Engine::Log::ClearRing();
+            host.Pause();
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, oldHandler);
+        }
         EXPECT_EQ(ErrorsMentioning(0, "player's progress could not be saved"), 1);
         EXPECT_EQ(ErrorsMentioning(0, "service record could not be saved"), 1);
-        writer.reset();
         host.Quit();
     }
     EndRun();
