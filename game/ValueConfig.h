@@ -11,12 +11,12 @@ namespace ArmyBattle {
 /// The most units one side of a fight may field: the soldiers a player owns and the enemies of a
 /// level. Set-up and fight grow with the army; at this size a level still sets up in a moment and a
 /// fight stays playable. A tuned count beyond it is clamped, with a warning, where it is used; a stored
-/// one is refused as damage when the record is read (the same bound).
+/// one is brought down to it, with a warning, when the record is read (the same bound).
 inline constexpr std::int32_t kMaxArmySize = 2000;
-/// The highest stored level accepted (zero-based). Levels grow their armies, so the bound is the army
+/// The highest stored level played (zero-based). Levels grow their armies, so the bound is the army
 /// bound: no level past it can be fielded in full.
 inline constexpr std::int32_t kMaxLevel = kMaxArmySize;
-/// The stored record's bounds (the data controller refuses a record beyond them as damage).
+/// The stored record's bounds (the data controller brings a record beyond them down to them).
 inline constexpr Qarn::PlayerSecretBounds kPlayerSecretBounds{.maxLevel = kMaxLevel,
                                                               .maxUnitCount = kMaxArmySize};
 

@@ -23,29 +23,26 @@ struct PlayerSecret {
 };
 ENGINE_JSON_RECORD(PlayerSecret, isNoAds, highScore, currentUnitCount, level, money, isVibrate)
 
-/// The highest stored values a game can play; the game gives its own (game/ValueConfig.h).
+/// The highest stored values a game can field; the game gives its own (game/ValueConfig.h).
 struct PlayerSecretBounds {
     std::int32_t maxLevel = std::numeric_limits<std::int32_t>::max();  // zero-based
     std::int32_t maxUnitCount = std::numeric_limits<std::int32_t>::max();
 };
 
-/// Why a read record is outside the ranges the game can play (level and soldiers from 0 to their
-/// maximum, coins at least -1), empty when it is within them.
-inline std::string PlayerSecretRangeProblem(const PlayerSecret& record, const PlayerSecretBounds& bounds) {
-    auto outside = [](const char* name, std::int32_t value, std::int32_t low, std::int32_t high) {
-        if (value >= low && value <= high)
-            return std::string();
-        return std::string(name) + " " + std::to_string(value) + " is outside " + std::to_string(low) +
-               " to " + std::to_string(high);
+/// Brings a read record's level and soldier count down to what the game can field (`bounds`) and says
+/// what it changed, empty when nothing. Everything else, negative values included, is played as stored.
+inline std::string BringWithinFieldableBounds(PlayerSecret& record, const PlayerSecretBounds& bounds) {
+    std::string changed;
+    auto bound = [&changed](const char* name, std::int32_t& value, std::int32_t high) {
+        if (value <= high)
+            return;
+        changed += (changed.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(value) +
+                   " brought to " + std::to_string(high);
+        value = high;
     };
-    if (auto problem = outside("level", record.level, 0, bounds.maxLevel); !problem.empty())
-        return problem;
-    if (auto problem = outside("currentUnitCount", record.currentUnitCount, 0, bounds.maxUnitCount);
-        !problem.empty())
-        return problem;
-    if (record.money < -1)
-        return "money " + std::to_string(record.money) + " is below -1";
-    return {};
+    bound("level", record.level, bounds.maxLevel);
+    bound("currentUnitCount", record.currentUnitCount, bounds.maxUnitCount);
+    return changed;
 }
 
 }  // namespace Qarn

@@ -1,9 +1,9 @@
 #pragma once
 // The stored records a game adds to those of the framework, each registered once before its scene is
 // built: the services controller reads every registered record into the data pool at its binding step
-// (after its own "ServiceData", keeping a damaged entry aside as LoadRecordOrDefaults does) and writes
-// each back to the secure store whenever it saves, on pause and on quit. The game then reads and changes
-// the pooled instance in place, as it does with PlayerSecret.
+// (after its own "ServiceData", keeping a damaged entry aside as LoadRecordOrDefaults does and bringing a
+// value out of range within it) and writes each back to the secure store whenever it saves, on pause and
+// on quit. The game then reads and changes the pooled instance in place, as it does with PlayerSecret.
 //
 //   struct BestScore { std::int32_t best = 0; };
 //   ENGINE_JSON_RECORD(BestScore, best)
@@ -19,6 +19,7 @@
 #include "frame/Pool.h"
 #include "persistence/IDataService.h"
 #include "persistence/StoredRecord.h"
+#include "platform/core/Log.h"
 
 namespace Qarn {
 
@@ -33,20 +34,25 @@ public:
     };
 
     /// Registers `T` under `key` (a key registered again is replaced); `what` names it in the damage
-    /// report, and `refuse` answers why a parsed record is unusable (empty when it is usable).
-    template <class T, class Refuse>
-    static void Register(std::string key, std::string what, Refuse refuse) {
+    /// report. A record that reads is always used: `withinRange` brings any value the game cannot use
+    /// within range and says what it changed (logged as one warning), empty when nothing.
+    template <class T, class WithinRange>
+    static void Register(std::string key, std::string what, WithinRange withinRange) {
         Entry entry;
         entry.key = key;
-        entry.load = [key, what, refuse](IDataService& store) {
-            Pool::Set<T>(LoadRecordOrDefaults<T>(store, key, what, refuse));
+        entry.load = [key, what, withinRange](IDataService& store) {
+            T record = LoadRecordOrDefaults<T>(store, key, what);
+            if (std::string changed = withinRange(record); !changed.empty())
+                Engine::Log::Warning("The stored " + what +
+                                     " was out of range and is brought within it: " + changed);
+            Pool::Set<T>(std::move(record));
         };
         entry.write = [key](IDataService& store) { store.SetObject(key, *Pool::Get<T>()); };
         Add(std::move(entry));
     }
     template <class T>
     static void Register(std::string key, std::string what) {
-        Register<T>(std::move(key), std::move(what), [](const T&) { return std::string(); });
+        Register<T>(std::move(key), std::move(what), [](T&) { return std::string(); });
     }
 
     /// In registration order.

@@ -70,8 +70,15 @@ void RegisterGame() {
                               .folderName = "tapcollect",
                               .devPrefsPassPhrase = "tapcollect-development-prefs",
                               .devPrefsSalt = "tapcollect.dev-prefs.v1"});
-    Qarn::StoredRecords::Register<TapRecord>(kRecordKey, "tap record", [](const TapRecord& record) {
-        return record.best < 0 || record.rounds < 0 ? std::string("a count is negative") : std::string();
+    // A negative count is never written by this game; it is counted as none.
+    Qarn::StoredRecords::Register<TapRecord>(kRecordKey, "tap record", [](TapRecord& record) {
+        std::string changed;
+        for (auto [name, count] : {std::pair{"best", &record.best}, std::pair{"rounds", &record.rounds}})
+            if (*count < 0) {
+                changed += (changed.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(*count);
+                *count = 0;
+            }
+        return changed;
     });
     // This game ships with the framework's mocks; a setting (TAPCOLLECT_SERVICES_AD_NETWORK, ...) names
     // another registered network or backend.

@@ -130,20 +130,34 @@ int main() {
         Check(Qarn::Pool::Get<TapCollect::TapRecord>()->best == 0, "the cheat resets the best");
     });
 
-    // A damaged record is kept aside and the game starts from the defaults.
-    if (Engine::PlayerPrefs::Open(dir)) {
+    // A record that reads is played on, a negative count counted as none; one that does not read is kept
+    // aside and the game starts from the defaults.
+    auto storeRecord = [&dir](const char* text) {
+        if (!Engine::PlayerPrefs::Open(dir))
+            return;
         Qarn::JsonSerializerModule json;
         Qarn::SecurePrefsModule secure(json);
-        secure.SetString("TapRecord", "{\"best\":-5,\"rounds\":1}");
+        secure.SetString("TapRecord", text);
         secure.Save();
         Engine::PlayerPrefs::Close();
-    }
-    Run(dir, [](Engine::HeadlessHost&, TapCollect::TapScene&) {
-        Check(Qarn::Pool::Get<TapCollect::TapRecord>()->best == 0, "a damaged record reads as the defaults");
-        bool keptAside = false;
+    };
+    auto keptAside = [] {
+        bool kept = false;
         for (const auto& key : Engine::PlayerPrefs::Store().Keys())
-            keptAside |= key.rfind("TapRecord.damaged.", 0) == 0;
-        Check(keptAside, "the damaged record is kept aside");
+            kept |= key.rfind("TapRecord.damaged.", 0) == 0;
+        return kept;
+    };
+    storeRecord("{\"best\":-5,\"rounds\":3}");
+    Run(dir, [&](Engine::HeadlessHost&, TapCollect::TapScene&) {
+        auto record = Qarn::Pool::Get<TapCollect::TapRecord>();
+        Check(record->best == 0 && record->rounds == 3, "a negative best counts as none, the rest is kept");
+        Check(!keptAside(), "a record that reads is not kept aside");
+    });
+    storeRecord("{\"best\":\"many\"}");
+    Run(dir, [&](Engine::HeadlessHost&, TapCollect::TapScene&) {
+        auto record = Qarn::Pool::Get<TapCollect::TapRecord>();
+        Check(record->best == 0 && record->rounds == 0, "a damaged record reads as the defaults");
+        Check(keptAside(), "the damaged record is kept aside");
     });
 
     fs::remove_all(dir);

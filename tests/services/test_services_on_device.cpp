@@ -345,11 +345,15 @@ TEST_F(DeviceServicesTest, EveryEventCarriesTheDistinctDatesAsDxAndTheDayNumberA
 
 namespace {
 
-int LoggedErrorsMentioning(std::string_view text) {
+int LoggedMentioning(Engine::LogType type, std::string_view text) {
     int count = 0;
     for (const auto& line : Engine::Log::Ring())
-        count += line.type == Engine::LogType::Error && line.message.find(text) != std::string::npos;
+        count += line.type == type && line.message.find(text) != std::string::npos;
     return count;
+}
+
+int LoggedErrorsMentioning(std::string_view text) {
+    return LoggedMentioning(Engine::LogType::Error, text);
 }
 
 struct TapRecord {
@@ -418,8 +422,11 @@ TEST_F(DeviceServicesTest, TheEcpmWaterfallIsTheNetworkItsSettingNames) {
 }
 
 TEST_F(DeviceServicesTest, ARegisteredRecordIsPooledAtBindingSavedWithTheServicesAndKeptAsideWhenDamaged) {
-    Qarn::StoredRecords::Register<TapRecord>("TapRecord", "tap record", [](const TapRecord& record) {
-        return record.best < 0 ? std::string("best is negative") : std::string();
+    Qarn::StoredRecords::Register<TapRecord>("TapRecord", "tap record", [](TapRecord& record) {
+        if (record.best >= 0)
+            return std::string();
+        record.best = 0;
+        return std::string("best was negative");
     });
     Start();
     EXPECT_EQ(Qarn::Pool::Get<TapRecord>()->best, 0);
@@ -433,15 +440,22 @@ TEST_F(DeviceServicesTest, ARegisteredRecordIsPooledAtBindingSavedWithTheService
     Start();
     EXPECT_EQ(Qarn::Pool::Get<TapRecord>()->best, 12);
 
-    for (const char* damaged : {R"({"best":-3})", "not a record"}) {
-        SCOPED_TRACE(damaged);
+    // A record that reads is used, brought within range with one warning; one that does not read is
+    // kept aside with one error.
+    const struct {
+        const char* stored;
+        int warnings, errors;
+    } cases[] = {{R"({"best":-3})", 1, 0}, {R"({"best":"many"})", 0, 1}, {"not a record", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
         NextRunOnAFreshStore();
         StoreBeforeRun(Qarn::ServiceData{},
-                       [&](Qarn::IDataService& secure) { secure.SetString("TapRecord", damaged); });
+                       [&](Qarn::IDataService& secure) { secure.SetString("TapRecord", c.stored); });
         Engine::Log::ClearRing();
         Start();
         EXPECT_EQ(Qarn::Pool::Get<TapRecord>()->best, 0);
-        EXPECT_EQ(LoggedErrorsMentioning("tap record"), 1);
+        EXPECT_EQ(LoggedMentioning(Engine::LogType::Warning, "tap record"), c.warnings);
+        EXPECT_EQ(LoggedErrorsMentioning("tap record"), c.errors);
     }
     Qarn::StoredRecords::Clear();
 }
