@@ -3,7 +3,8 @@
 namespace ArmyBattle {
 
 Engine::AppIdentity GameIdentity() {
-    return {.settingsPrefix = "ARMYBATTLE_",
+    return {.displayName = "Army Battle",
+            .settingsPrefix = "ARMYBATTLE_",
             .userAgent = "ArmyBattle",
             .folderName = "armybattle",
             .devPrefsPassPhrase = "armybattle-development-host-prefs",

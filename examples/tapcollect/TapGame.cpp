@@ -65,7 +65,8 @@ Engine::Button& AddButton(const char* name, Engine::Transform& parent, Engine::V
 }  // namespace
 
 void RegisterGame() {
-    Engine::AppIdentity::Set({.settingsPrefix = "TAPCOLLECT_",
+    Engine::AppIdentity::Set({.displayName = "Tap Collect",
+                              .settingsPrefix = "TAPCOLLECT_",
                               .userAgent = "TapCollect",
                               .folderName = "tapcollect",
                               .devPrefsPassPhrase = "tapcollect-development-prefs",

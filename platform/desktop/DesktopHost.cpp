@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/AppIdentity.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadDispatcher.h"
@@ -50,6 +51,8 @@ DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options))
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (offscreen)
         flags |= SDL_WINDOW_HIDDEN;
+    if (m_Options.title.empty())
+        m_Options.title = AppIdentity::Current().displayName;
     m_Window = SDL_CreateWindow(m_Options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 m_Options.width, m_Options.height, flags);
     if (!m_Window) {

@@ -43,7 +43,7 @@ class TextCache;
 struct DesktopOptions {
     int width = 540;  // window size in window units; the drawable may hold more pixels (high DPI)
     int height = 960;
-    std::string title = "Army Battle";
+    std::string title;  // empty: the application's display name (AppIdentity)
     /// Draw with SDL's software renderer (no GPU needed).
     bool softwareRenderer = false;
     /// Use the offscreen video driver when there is no display, and keep the window hidden then.
