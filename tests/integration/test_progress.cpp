@@ -18,6 +18,7 @@
 #include "platform/data/EncryptedPrefs.h"
 #include "tests/support/CommittedEntries.h"
 #include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 using namespace ServicesTest;
 
@@ -25,12 +26,9 @@ namespace {
 
 class ProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDataDir("progress"); }
-    void TearDown() override {
-        EndRun();
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
+    void TearDown() override { EndRun(); }
+    testing_support::TempDir temp{"progress"};
+    std::filesystem::path dir = temp.Path();
 };
 
 // Runs `play` in a child process on `dir` and waits for it; the child leaves through the quit path.

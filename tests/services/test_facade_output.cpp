@@ -11,6 +11,7 @@
 
 #include "platform/sdk/SocialSdk.h"
 #include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 using namespace ServicesTest;
 
@@ -18,11 +19,7 @@ namespace {
 
 class FacadeOutputTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDataDir("analytics-order"); }
-    void TearDown() override {
-        EndRun();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { EndRun(); }
 
     // The caller's keys out of alphabetical order, one of them a counter the facade replaces in place.
     static void Push(Qarn::ServicesController& services) {
@@ -31,7 +28,8 @@ protected:
         services.PushEvent("order_check", 1, param);
     }
 
-    std::filesystem::path dir;
+    testing_support::TempDir temp{"analytics-order"};
+    std::filesystem::path dir = temp.Path();
 };
 
 TEST_F(FacadeOutputTest, TheMockLogsTheCallersKeysThenTheCounters) {

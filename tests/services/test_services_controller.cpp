@@ -12,6 +12,7 @@
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/analytics/EventCountModule.h"
 #include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 using namespace ServicesTest;
 using Qarn::ServicesController;
@@ -61,12 +62,9 @@ std::map<std::string, std::string> LoggedParams(const std::string& eventName) {
 
 class ServicesControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDataDir("services"); }
-    void TearDown() override {
-        EndRun();
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
+    void TearDown() override { EndRun(); }
+    testing_support::TempDir temp{"services"};
+    std::filesystem::path dir = temp.Path();
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/support/CommittedEntries.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 using namespace ServicesTest;
 using nlohmann::json;
@@ -77,7 +78,6 @@ const Qarn::AnalyticEventMock& LoggingBackend(ServicesController& services) {
 class DeviceServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = FreshDataDir("device");
         for (auto [name, value] : {std::pair{"sdk.ads.init_latency", "0.1"},
                                    {"sdk.ads.load_latency", "0.1"},
                                    {"sdk.ads.fill_rate", "1"},
@@ -96,7 +96,6 @@ protected:
         scene = {};
         host.reset();
         EndRun();
-        std::filesystem::remove_all(dir);
     }
 
     ServicesController& Start() {
@@ -132,7 +131,8 @@ protected:
         return count;
     }
 
-    std::filesystem::path dir;
+    testing_support::TempDir temp{"device"};
+    std::filesystem::path dir = temp.Path();
     Qarn::ServicesConfig config;
     std::optional<Engine::HeadlessHost> host;
     Scene scene;

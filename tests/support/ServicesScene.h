@@ -2,9 +2,6 @@
 // A headless scene arranged like the game's: the bus with the services controller and a listener
 // below it, and the player-data controller beside them, on a preference store in a fresh folder.
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,15 +42,6 @@ public:
         return names;
     }
 };
-
-/// A folder under the system's temporary folder, removed with the fixture.
-inline std::filesystem::path FreshDataDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("armybattle-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 /// The stored record's bounds these scenes play with (a game gives its own; Army Battle's are the same).
 inline constexpr Qarn::PlayerSecretBounds kRecordBounds{.maxLevel = 2000, .maxUnitCount = 2000};
