@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/BalanceCommand.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -41,13 +42,6 @@ std::string EnvironmentOf(pid_t pid) {
 
 class BalanceMpiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Root = fs::temp_directory_path() / ("armybattle-balance-mpi-test-" + std::to_string(::getpid()));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root);
-    }
-    void TearDown() override { fs::remove_all(m_Root); }
-
     /// Starts `mpirun -np ranks armybattle balance --mpi args...` with its output in out.txt and
     /// err.txt under `name`; returns mpirun's process id. With `otherRanks`, that many more ranks run
     /// with the configuration folder `otherConfig` instead.
@@ -136,7 +130,8 @@ protected:
         return -1;
     }
 
-    fs::path m_Root;
+    testing_support::TempDir m_Temp{"balance-mpi"};
+    fs::path m_Root = m_Temp.Path();
 };
 
 TEST_F(BalanceMpiTest, ThreeRanksWriteTheForkedWorkersFilesByteForByte) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +16,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "services/ServicesConfig.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -54,11 +53,8 @@ class BalanceRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Log::SetConsoleEnabled(false);  // the in-process fight logs like a game
-        m_Root = fs::temp_directory_path() / ("armybattle-balance-test-" + std::to_string(::getpid()));
-        fs::remove_all(m_Root);
     }
     void TearDown() override {
-        fs::remove_all(m_Root);
         Engine::Application::SetRole(Engine::Role::Device);
         Engine::Log::SetConsoleEnabled(true);
     }
@@ -85,7 +81,8 @@ protected:
         return exitCode;
     }
 
-    fs::path m_Root;
+    testing_support::TempDir m_Temp{"balance"};
+    fs::path m_Root = m_Temp.Path();
     std::string m_Summary;
     std::string m_Errors;
 };

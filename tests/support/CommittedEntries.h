@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "persistence/SecurityPrefs.h"
+#include "tests/support/TempDir.h"
 
 namespace ServicesTest {
 
@@ -20,9 +20,8 @@ namespace ServicesTest {
 template <typename Read>
 void ReadCommitted(const std::filesystem::path& dir, Read&& read) {
     namespace fs = std::filesystem;
-    const fs::path copy = fs::temp_directory_path() / ("armybattle-committed-" + std::to_string(::getpid()));
-    fs::remove_all(copy);
-    fs::create_directories(copy);
+    const testing_support::TempDir temp{"committed"};
+    const fs::path& copy = temp.Path();
     for (const char* suffix : {"", "-wal"})
         if (fs::exists(dir / ("prefs.sqlite3" + std::string(suffix))))
             fs::copy_file(dir / ("prefs.sqlite3" + std::string(suffix)),
@@ -31,7 +30,6 @@ void ReadCommitted(const std::filesystem::path& dir, Read&& read) {
     if (sqlite3_open_v2((copy / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
         read(db);
     sqlite3_close(db);
-    fs::remove_all(copy);
 }
 
 /// The committed value stored under `storedName`, or none.
