@@ -32,7 +32,7 @@ public:
     ~EcpmAdsNetwork() override;
 
     std::string ToString() const;
-    /// The units, best eCPM first (not owned by the caller).
+    /// How many units the waterfall asks (the configured ones, best eCPM first).
     std::size_t UnitCount() const { return m_Units.size(); }
 
     std::string GetInfo(AdsEnum adsType) const override;
