@@ -1,6 +1,7 @@
 // Tap Collect's headless test, on a real store in a fresh directory: a round played through the screen
-// is kept and read back by the next run, a damaged record is kept aside, the bonus comes through the ad
-// mock, the game's events reach the analytics mock, and the cheat page changes the game.
+// is kept and read back by the next run, a record that reads is played on (a negative count as none)
+// and one that does not is kept aside, the bonus comes through the ad mock, the game's events reach the
+// analytics mock, and the cheat page changes the game.
 
 #include <sys/types.h>
 #include <unistd.h>
