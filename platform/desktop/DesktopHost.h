@@ -49,7 +49,7 @@ struct DesktopOptions {
     /// Use the offscreen video driver when there is no display, and keep the window hidden then.
     bool offscreenWithoutDisplay = false;
     /// Fonts for texts and the debug GUI (DejaVuSans-Bold.ttf, DejaVuSans.ttf).
-    std::string fontDir = ARMYBATTLE_DEJAVU_DIR;
+    std::string fontDir = QARN_DEJAVU_DIR;
 };
 
 /// What Run does besides showing the game.

@@ -195,7 +195,7 @@ TEST_F(FramingTest, TheResultScreenDimsEverythingKeepsItsConfettiBehindItsButton
 TEST_F(FramingTest, TheLongestButtonTextsFitTheirButtons) {
     ASSERT_EQ(TTF_Init(), 0);
     {
-        Engine::TextCache texts(ARMYBATTLE_DEJAVU_DIR);
+        Engine::TextCache texts(QARN_DEJAVU_DIR);
         ASSERT_TRUE(texts.Ok());
         LoadLevel(29);
         Game().textBuyCost->text = "9999";  // the widest price a player meets in a long game
