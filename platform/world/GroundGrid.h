@@ -26,6 +26,12 @@ public:
     /// its row, then the three below it from left to right).
     template <class Visit>
     void ForEachNearPair(Visit&& visit) const;
+    /// Rows of cells (along z).
+    std::uint32_t Rows() const { return m_Rows; }
+    /// The part of ForEachNearPair that starts in row `row`: its pairs involve points of that row and of
+    /// the next one only, so rows two apart can be visited at the same time.
+    template <class Visit>
+    void ForEachNearPairInRow(std::uint32_t row, Visit&& visit) const;
 
 private:
     std::uint32_t m_Columns = 0;
@@ -39,28 +45,33 @@ private:
 template <class Visit>
 void GroundGrid::ForEachNearPair(Visit&& visit) const {
     for (std::uint32_t cz = 0; cz < m_Rows; ++cz)
-        for (std::uint32_t cx = 0; cx < m_Columns; ++cx) {
-            const std::uint32_t c = cz * m_Columns + cx;
-            const std::uint32_t begin = m_CellStart[c], end = m_CellStart[c + 1];
-            if (begin == end)
-                continue;
+        ForEachNearPairInRow(cz, visit);
+}
+
+template <class Visit>
+void GroundGrid::ForEachNearPairInRow(std::uint32_t cz, Visit&& visit) const {
+    for (std::uint32_t cx = 0; cx < m_Columns; ++cx) {
+        const std::uint32_t c = cz * m_Columns + cx;
+        const std::uint32_t begin = m_CellStart[c], end = m_CellStart[c + 1];
+        if (begin == end)
+            continue;
+        for (std::uint32_t k = begin; k < end; ++k)
+            for (std::uint32_t m = k + 1; m < end; ++m)
+                visit(k, m);
+        if (cx + 1 < m_Columns)
             for (std::uint32_t k = begin; k < end; ++k)
-                for (std::uint32_t m = k + 1; m < end; ++m)
+                for (std::uint32_t m = m_CellStart[c + 1]; m < m_CellStart[c + 2]; ++m)
                     visit(k, m);
-            if (cx + 1 < m_Columns)
-                for (std::uint32_t k = begin; k < end; ++k)
-                    for (std::uint32_t m = m_CellStart[c + 1]; m < m_CellStart[c + 2]; ++m)
-                        visit(k, m);
-            if (cz + 1 < m_Rows) {
-                // The three cells below are adjacent in Order().
-                const std::uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = std::min(m_Columns - 1, cx + 1);
-                const std::uint32_t from = m_CellStart[(cz + 1) * m_Columns + x0];
-                const std::uint32_t to = m_CellStart[(cz + 1) * m_Columns + x1 + 1];
-                for (std::uint32_t k = begin; k < end; ++k)
-                    for (std::uint32_t m = from; m < to; ++m)
-                        visit(k, m);
-            }
+        if (cz + 1 < m_Rows) {
+            // The three cells below are adjacent in Order().
+            const std::uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = std::min(m_Columns - 1, cx + 1);
+            const std::uint32_t from = m_CellStart[(cz + 1) * m_Columns + x0];
+            const std::uint32_t to = m_CellStart[(cz + 1) * m_Columns + x1 + 1];
+            for (std::uint32_t k = begin; k < end; ++k)
+                for (std::uint32_t m = from; m < to; ++m)
+                    visit(k, m);
         }
+    }
 }
 
 }  // namespace Engine

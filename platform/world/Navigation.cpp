@@ -17,6 +17,7 @@
 #include "platform/world/GroundGrid.h"
 #include "platform/world/NavMeshAgent.h"
 #include "platform/world/NavMeshSurface.h"
+#include "platform/world/WorkerPool.h"
 
 namespace Engine {
 
@@ -34,6 +35,8 @@ constexpr float kArrivalDistance = 1e-3f;
 // Pairs within this many times their radii are kept for the contact passes, so that the first pushes
 // cannot bring in a pair nobody looks at.
 constexpr float kContactMargin = 1.25f;
+// The fewest agents a chunk of a parallel phase takes: enough to outweigh handing the chunk over.
+constexpr std::size_t kAgentGrain = 32;
 
 // Frees Recast build products at scope exit.
 struct RecastBuild {
@@ -66,6 +69,7 @@ struct NavigationSystem::Steered {
     bool hasTarget = false;
     bool partial = false;  // the path ends short of an unreachable destination
     bool moved = false;    // in the last step
+    bool nested = false;   // below another agent's transform when it joined: written back in turn
 };
 
 struct NavigationSystem::Internals {
@@ -87,7 +91,16 @@ struct NavigationSystem::Internals {
         std::uint32_t i, j;  // in `active`
         float reach;         // sum of the radii
     };
-    std::vector<Contact> contacts;  // candidate pairs for the contact passes
+    // Candidate pairs for the contact passes, by the grid row whose near pairs found them: a row's pairs
+    // touch that row and the next only, so the even rows, then the odd ones, run side by side.
+    std::vector<std::vector<Contact>> rowContacts;
+    std::vector<dtNavMeshQuery*> queries;  // one per worker for the corridor moves (the first is m_Query)
+    struct Reading {
+        Vector3 position;
+        float radius;
+    };
+    std::vector<Reading> readings;  // each registered agent's transform, read once at the frame's start
+    int nestedCount = 0;            // steered agents with `nested` set
     std::vector<float> wanted;      // wanted velocity (x, z) per active entry
     std::vector<float> predicted;   // position (x, z) per active entry after this frame's velocity
     std::vector<float> corrected;   // the same, pushed apart by the contact passes
@@ -95,7 +108,7 @@ struct NavigationSystem::Internals {
 };
 
 NavigationSystem::NavigationSystem(World& world)
-    : m_World(world), m_Internals(std::make_unique<Internals>()) {
+    : m_World(world), m_Workers(world.GetSystem<WorkerPool>()), m_Internals(std::make_unique<Internals>()) {
     m_Internals->filter.setIncludeFlags(kWalkableFlag);
     m_Internals->filter.setExcludeFlags(0);
 }
@@ -117,6 +130,10 @@ void NavigationSystem::DestroyNavMesh() {
     m_Internals->corridors.clear();
     m_Internals->freeSlots.clear();
     m_SteeredCount = 0;
+    m_Internals->nestedCount = 0;
+    for (std::size_t i = 1; i < m_Internals->queries.size(); ++i)
+        dtFreeNavMeshQuery(m_Internals->queries[i]);
+    m_Internals->queries.clear();
     dtFreeNavMeshQuery(m_Query);
     m_Query = nullptr;
     dtFreeNavMesh(m_NavMesh);
@@ -323,6 +340,10 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     dtVset(s.vel, 0, 0, 0);
     s.hasTarget = false;
     s.partial = false;
+    s.nested = false;
+    for (Transform* above = s.transform->Parent(); above && !s.nested; above = above->Parent())
+        s.nested = above->GetGameObject().GetComponent<NavMeshAgent>() != nullptr;
+    in.nestedCount += s.nested ? 1 : 0;
     agent.m_CrowdIndex = index;
     agent.m_HeadingKnown = false;
     ++m_SteeredCount;
@@ -341,6 +362,7 @@ void NavigationSystem::RemoveFromCrowd(NavMeshAgent& agent) {
         return;
     Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
     s.agent = nullptr;
+    m_Internals->nestedCount -= s.nested ? 1 : 0;
     m_Internals->freeSlots.push_back(agent.m_CrowdIndex);
     --m_SteeredCount;
     agent.m_CrowdIndex = -1;
@@ -350,7 +372,10 @@ void NavigationSystem::RemoveFromCrowd(NavMeshAgent& agent) {
 }
 
 void NavigationSystem::ApplyParameters(NavMeshAgent& agent) {
-    float radius = agent.WorldRadius();
+    ApplyParameters(agent, agent.WorldRadius());
+}
+
+void NavigationSystem::ApplyParameters(NavMeshAgent& agent, float radius) {
     if (!agent.m_ParametersDirty && radius == agent.m_AppliedRadius)
         return;
     Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
@@ -508,6 +533,14 @@ void NavigationSystem::Navigate(float deltaTime) {
         Build();
     if (!m_NavMesh)
         return;
+    Internals& in = *m_Internals;
+    // Every agent's transform read once, side by side; what follows uses these readings.
+    in.readings.resize(m_Agents.size());
+    m_Workers.For(m_Agents.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (const NavMeshAgent& agent = *m_Agents[i]; agent.IsActiveAndEnabled())
+                in.readings[i] = {agent.GetTransform().Position(), agent.WorldRadius()};
+    });
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
     for (std::size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent& agent = *m_Agents[i];
@@ -515,22 +548,51 @@ void NavigationSystem::Navigate(float deltaTime) {
             RemoveFromCrowd(agent);
             continue;
         }
-        if (agent.m_CrowdIndex < 0 && !AddToCrowd(agent))
-            continue;
-        Vector3 position = agent.GetTransform().Position();
-        Vector3 moved = position - agent.m_LastWritten;
+        if (agent.m_CrowdIndex < 0) {
+            if (!AddToCrowd(agent))
+                continue;
+            in.readings[i] = {agent.GetTransform().Position(), agent.WorldRadius()};
+        }
+        Vector3 moved = in.readings[i].position - agent.m_LastWritten;
         if (glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance)
-            Warp(agent, position);
-        ApplyParameters(agent);
+            Warp(agent, in.readings[i].position);
+        ApplyParameters(agent, in.readings[i].radius);
     }
     if (deltaTime <= 0 || m_SteeredCount == 0)
         return;
+    while (in.queries.size() < static_cast<std::size_t>(m_Workers.Threads())) {
+        dtNavMeshQuery* query = in.queries.empty() ? m_Query : dtAllocNavMeshQuery();
+        if (!query || (query != m_Query && dtStatusFailed(query->init(m_NavMesh, kQueryNodes)))) {
+            dtFreeNavMeshQuery(query);
+            Log::Error("Navigation: no memory for a worker's navmesh query");
+            return;
+        }
+        in.queries.push_back(query);
+    }
     BuildGrid();
     Steer(deltaTime);
     ResolveContacts();
     MoveBodies();
-    for (int index : m_Internals->active)
-        WriteBack(*m_Internals->steered[static_cast<std::size_t>(index)].agent, deltaTime);
+    auto writeBack = [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            WriteBack(*in.steered[static_cast<std::size_t>(in.active[i])].agent, deltaTime);
+    };
+    // An agent below another one reads its parent's transform while that is written: in turn, then.
+    if (in.nestedCount > 0)
+        writeBack(0, in.active.size(), 0);
+    else
+        m_Workers.For(in.active.size(), kAgentGrain, writeBack);
+}
+
+// Calls rowWork(row, worker) for every row of the grid: the even rows side by side, then the odd ones.
+template <class RowWork>
+void NavigationSystem::ForRowsByParity(RowWork&& rowWork) {
+    const std::uint32_t rows = m_Internals->grid.Rows();
+    for (std::uint32_t parity = 0; parity < 2; ++parity)
+        m_Workers.For((rows + 1 - parity) / 2, 1, [&](std::size_t begin, std::size_t end, int worker) {
+            for (std::size_t j = begin; j < end; ++j)
+                rowWork(static_cast<std::uint32_t>(2 * j + parity), worker);
+        });
 }
 
 // Sorts the steered agents into cells as wide as the largest separation reach, so that every neighbour
@@ -566,76 +628,87 @@ void NavigationSystem::Steer(float deltaTime) {
     Internals& in = *m_Internals;
     const float reachFactor = m_CrowdSettings.separationReach;
     const float weight = m_CrowdSettings.separationWeight;
-    in.contacts.clear();
-    in.wanted.assign(in.active.size() * 2, 0.0f);
-    in.predicted.resize(in.active.size() * 2);
-    in.corrected.resize(in.active.size() * 2);
-    float corners[2 * 3];
-    unsigned char cornerFlags[2];
-    dtPolyRef cornerPolys[2];
-    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float wantX = 0, wantZ = 0;
-        if (s.hasTarget) {
-            int count = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, m_Query, &in.filter);
-            if (count > 0) {
-                float dx = corners[0] - s.pos[0], dz = corners[2] - s.pos[2];
-                float distance = std::sqrt(dx * dx + dz * dz);
-                bool last = (cornerFlags[0] & DT_STRAIGHTPATH_END) != 0;
-                float speed = s.maxSpeed;
-                // Brake so as to stop on the destination: the speed from which the acceleration limit can
-                // still stop in the distance left, and never more than lands on it in this step.
-                if (last)
-                    speed =
-                        std::min({speed, std::sqrt(2 * s.maxAcceleration * distance), distance / deltaTime});
-                if (distance > kArrivalDistance) {
-                    wantX = dx / distance * speed;
-                    wantZ = dz / distance * speed;
+    const std::size_t count = in.active.size();
+    in.wanted.resize(count * 2);
+    in.predicted.resize(count * 2);
+    in.corrected.resize(count * 2);
+    // Seek: each agent towards the next corner of its own corridor.
+    m_Workers.For(count, kAgentGrain, [&](std::size_t begin, std::size_t end, int worker) {
+        dtNavMeshQuery* query = in.queries[static_cast<std::size_t>(worker)];
+        float corners[2 * 3];
+        unsigned char cornerFlags[2];
+        dtPolyRef cornerPolys[2];
+        for (std::size_t i = begin; i < end; ++i) {
+            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            float wantX = 0, wantZ = 0;
+            if (s.hasTarget) {
+                int found = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, query, &in.filter);
+                if (found > 0) {
+                    float dx = corners[0] - s.pos[0], dz = corners[2] - s.pos[2];
+                    float distance = std::sqrt(dx * dx + dz * dz);
+                    bool last = (cornerFlags[0] & DT_STRAIGHTPATH_END) != 0;
+                    float speed = s.maxSpeed;
+                    // Brake so as to stop on the destination: the speed from which the acceleration limit
+                    // can still stop in the distance left, and never more than lands on it in this step.
+                    if (last)
+                        speed = std::min(
+                            {speed, std::sqrt(2 * s.maxAcceleration * distance), distance / deltaTime});
+                    if (distance > kArrivalDistance) {
+                        wantX = dx / distance * speed;
+                        wantZ = dz / distance * speed;
+                    }
                 }
             }
+            in.wanted[2 * i] = wantX;
+            in.wanted[2 * i + 1] = wantZ;
         }
-        in.wanted[2 * i] = wantX;
-        in.wanted[2 * i + 1] = wantZ;
-    }
+    });
     // Neighbours, each pair once (the grid's near pairs): a push apart that grows as they close in, and
     // the pairs for the contact passes.
-    auto visit = [&](std::uint32_t k, std::uint32_t m) {
-        const Internals::GridBody& s = in.bodies[k];
-        const Internals::GridBody& o = in.bodies[m];
-        float dx = s.x - o.x, dz = s.z - o.z;
-        float sum = s.radius + o.radius;
-        float distanceSq = dx * dx + dz * dz;
-        if (distanceSq < sum * sum * kContactMargin * kContactMargin)
-            in.contacts.push_back({s.index, o.index, sum});
-        float reach = sum * reachFactor;
-        if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
-            return;
-        float distance = std::sqrt(distanceSq);
-        float push = weight * (1 - distance / reach) / distance;
-        in.wanted[2 * s.index] += dx * push * s.maxSpeed;
-        in.wanted[2 * s.index + 1] += dz * push * s.maxSpeed;
-        in.wanted[2 * o.index] -= dx * push * o.maxSpeed;
-        in.wanted[2 * o.index + 1] -= dz * push * o.maxSpeed;
-    };
-    in.grid.ForEachNearPair(visit);
-    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float dvx = in.wanted[2 * i] - s.vel[0], dvz = in.wanted[2 * i + 1] - s.vel[2];
-        float change = std::sqrt(dvx * dvx + dvz * dvz), limit = s.maxAcceleration * deltaTime;
-        if (change > limit) {
-            dvx *= limit / change;
-            dvz *= limit / change;
+    in.rowContacts.resize(in.grid.Rows());
+    ForRowsByParity([&](std::uint32_t row, int) {
+        std::vector<Internals::Contact>& contacts = in.rowContacts[row];
+        contacts.clear();
+        in.grid.ForEachNearPairInRow(row, [&](std::uint32_t k, std::uint32_t m) {
+            const Internals::GridBody& s = in.bodies[k];
+            const Internals::GridBody& o = in.bodies[m];
+            float dx = s.x - o.x, dz = s.z - o.z;
+            float sum = s.radius + o.radius;
+            float distanceSq = dx * dx + dz * dz;
+            if (distanceSq < sum * sum * kContactMargin * kContactMargin)
+                contacts.push_back({s.index, o.index, sum});
+            float reach = sum * reachFactor;
+            if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
+                return;
+            float distance = std::sqrt(distanceSq);
+            float push = weight * (1 - distance / reach) / distance;
+            in.wanted[2 * s.index] += dx * push * s.maxSpeed;
+            in.wanted[2 * s.index + 1] += dz * push * s.maxSpeed;
+            in.wanted[2 * o.index] -= dx * push * o.maxSpeed;
+            in.wanted[2 * o.index + 1] -= dz * push * o.maxSpeed;
+        });
+    });
+    // The acceleration limit and the predicted move.
+    m_Workers.For(count, kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            float dvx = in.wanted[2 * i] - s.vel[0], dvz = in.wanted[2 * i + 1] - s.vel[2];
+            float change = std::sqrt(dvx * dvx + dvz * dvz), limit = s.maxAcceleration * deltaTime;
+            if (change > limit) {
+                dvx *= limit / change;
+                dvz *= limit / change;
+            }
+            s.vel[0] += dvx;
+            s.vel[2] += dvz;
+            float speed = std::sqrt(s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2]);
+            if (speed > s.maxSpeed && speed > 0) {
+                s.vel[0] *= s.maxSpeed / speed;
+                s.vel[2] *= s.maxSpeed / speed;
+            }
+            in.predicted[2 * i] = in.corrected[2 * i] = s.pos[0] + s.vel[0] * deltaTime;
+            in.predicted[2 * i + 1] = in.corrected[2 * i + 1] = s.pos[2] + s.vel[2] * deltaTime;
         }
-        s.vel[0] += dvx;
-        s.vel[2] += dvz;
-        float speed = std::sqrt(s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2]);
-        if (speed > s.maxSpeed && speed > 0) {
-            s.vel[0] *= s.maxSpeed / speed;
-            s.vel[2] *= s.maxSpeed / speed;
-        }
-        in.predicted[2 * i] = in.corrected[2 * i] = s.pos[0] + s.vel[0] * deltaTime;
-        in.predicted[2 * i + 1] = in.corrected[2 * i + 1] = s.pos[2] + s.vel[2] * deltaTime;
-    }
+    });
 }
 
 // Position-based contact resolution on the predicted positions: every overlapping pair is pushed apart
@@ -645,61 +718,70 @@ void NavigationSystem::Steer(float deltaTime) {
 void NavigationSystem::ResolveContacts() {
     Internals& in = *m_Internals;
     const int iterations = m_CrowdSettings.contactIterations;
-    if (iterations <= 0 || in.contacts.empty())
+    if (iterations <= 0 || std::all_of(in.rowContacts.begin(), in.rowContacts.end(),
+                                       [](const auto& contacts) { return contacts.empty(); }))
         return;
     in.pushed.assign(in.active.size(), 0);
+    // Red-black Gauss-Seidel: within a pass the even rows' pairs go first, then the odd rows'.
     for (int pass = 0; pass < iterations; ++pass)
-        for (const Internals::Contact& contact : in.contacts) {
-            float* a = &in.corrected[2 * contact.i];
-            float* b = &in.corrected[2 * contact.j];
-            float sum = contact.reach;
-            float dx = a[0] - b[0], dz = a[1] - b[1];
-            float distanceSq = dx * dx + dz * dz;
-            if (distanceSq >= sum * sum)
-                continue;
-            float distance = std::sqrt(distanceSq);
-            float overlap = sum - distance;
-            if (distance < 1e-6f) {
-                // Exactly on top of each other: part them along x, by their order.
-                dx = 1;
-                dz = 0;
-                distance = 1;
+        ForRowsByParity([&](std::uint32_t row, int) {
+            for (const Internals::Contact& contact : in.rowContacts[row]) {
+                float* a = &in.corrected[2 * contact.i];
+                float* b = &in.corrected[2 * contact.j];
+                float sum = contact.reach;
+                float dx = a[0] - b[0], dz = a[1] - b[1];
+                float distanceSq = dx * dx + dz * dz;
+                if (distanceSq >= sum * sum)
+                    continue;
+                float distance = std::sqrt(distanceSq);
+                float overlap = sum - distance;
+                if (distance < 1e-6f) {
+                    // Exactly on top of each other: part them along x, by their order.
+                    dx = 1;
+                    dz = 0;
+                    distance = 1;
+                }
+                float push = overlap * 0.5f / distance;
+                a[0] += dx * push;
+                a[1] += dz * push;
+                b[0] -= dx * push;
+                b[1] -= dz * push;
+                in.pushed[contact.i] = in.pushed[contact.j] = 1;
             }
-            float push = overlap * 0.5f / distance;
-            a[0] += dx * push;
-            a[1] += dz * push;
-            b[0] -= dx * push;
-            b[1] -= dz * push;
-            in.pushed[contact.i] = in.pushed[contact.j] = 1;
+        });
+    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!in.pushed[i])
+                continue;
+            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            float pushX = in.corrected[2 * i] - in.predicted[2 * i],
+                  pushZ = in.corrected[2 * i + 1] - in.predicted[2 * i + 1];
+            float length = std::sqrt(pushX * pushX + pushZ * pushZ);
+            if (length < 1e-6f)
+                continue;
+            float nx = pushX / length, nz = pushZ / length;
+            float into = s.vel[0] * nx + s.vel[2] * nz;
+            if (into < 0) {
+                s.vel[0] -= nx * into;
+                s.vel[2] -= nz * into;
+            }
         }
-    for (std::size_t i = 0; i < in.active.size(); ++i) {
-        if (!in.pushed[i])
-            continue;
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float pushX = in.corrected[2 * i] - in.predicted[2 * i],
-              pushZ = in.corrected[2 * i + 1] - in.predicted[2 * i + 1];
-        float length = std::sqrt(pushX * pushX + pushZ * pushZ);
-        if (length < 1e-6f)
-            continue;
-        float nx = pushX / length, nz = pushZ / length;
-        float into = s.vel[0] * nx + s.vel[2] * nz;
-        if (into < 0) {
-            s.vel[0] -= nx * into;
-            s.vel[2] -= nz * into;
-        }
-    }
+    });
 }
 
 // One move per agent through its corridor, to where steering and contacts put it.
 void NavigationSystem::MoveBodies() {
     Internals& in = *m_Internals;
-    for (std::size_t i = 0; i < in.active.size(); ++i) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float target[3] = {in.corrected[2 * i], s.pos[1], in.corrected[2 * i + 1]};
-        s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
-        if (s.moved && s.corridor->movePosition(target, m_Query, &in.filter))
-            dtVcopy(s.pos, s.corridor->getPos());
-    }
+    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int worker) {
+        dtNavMeshQuery* query = in.queries[static_cast<std::size_t>(worker)];
+        for (std::size_t i = begin; i < end; ++i) {
+            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            float target[3] = {in.corrected[2 * i], s.pos[1], in.corrected[2 * i + 1]};
+            s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
+            if (s.moved && s.corridor->movePosition(target, query, &in.filter))
+                dtVcopy(s.pos, s.corridor->getPos());
+        }
+    });
 }
 
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {

@@ -31,6 +31,7 @@ class dtNavMeshQuery;
 namespace Engine {
 
 class NavMeshAgent;
+class WorkerPool;
 
 struct NavMeshBuildSettings {
     float cellSize = 0.2f;  // world units per voxel across; coarsened so no side exceeds maxCellsPerSide
@@ -95,14 +96,18 @@ private:
     bool AddToCrowd(NavMeshAgent& agent);
     void RemoveFromCrowd(NavMeshAgent& agent);
     void ApplyParameters(NavMeshAgent& agent);
+    void ApplyParameters(NavMeshAgent& agent, float worldRadius);
     bool Plan(NavMeshAgent& agent, Vector3 destination);
     void BuildGrid();
     void Steer(float deltaTime);
     void ResolveContacts();
     void MoveBodies();
+    template <class RowWork>
+    void ForRowsByParity(RowWork&& rowWork);
     void WriteBack(NavMeshAgent& agent, float deltaTime);
 
     World& m_World;
+    WorkerPool& m_Workers;
     NavMeshBuildSettings m_BuildSettings;
     CrowdSettings m_CrowdSettings;
     std::vector<NavMeshAgent*> m_Agents;  // registered, in registration order

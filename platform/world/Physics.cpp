@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/core/GameObject.h"
+#include "platform/world/WorkerPool.h"
 
 namespace Engine {
 
@@ -20,7 +21,7 @@ std::uint32_t HighSlot(std::uint64_t key) {
 }
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(World& world) : m_World(world) {}
+PhysicsSystem::PhysicsSystem(World& world) : m_World(world), m_Workers(world.GetSystem<WorkerPool>()) {}
 
 void PhysicsSystem::Register(Collider& collider) {
     if (collider.m_PhysicsSlot >= 0)
@@ -68,16 +69,23 @@ void PhysicsSystem::FindOverlaps() {
     m_Bodies.clear();
     m_Points.clear();
     m_NewContacts.clear();
+    // The footprints side by side (each reads its own transform), then the bodies in slot order.
+    m_Footprints.resize(m_Colliders.size());
+    m_Workers.For(m_Colliders.size(), 64, [this](std::size_t begin, std::size_t end, int) {
+        for (std::size_t slot = begin; slot < end; ++slot) {
+            Collider* collider = m_Colliders[slot];
+            m_Footprints[slot] =
+                collider && collider->IsActiveAndEnabled() ? collider->Footprint() : GroundFootprint{0, 0, 0};
+        }
+    });
     float maxRadius = 0;
     for (std::uint32_t slot = 0; slot < m_Colliders.size(); ++slot) {
-        Collider* collider = m_Colliders[slot];
-        if (!collider || !collider->IsActiveAndEnabled())
-            continue;
-        GroundFootprint footprint = collider->Footprint();
+        const GroundFootprint& footprint = m_Footprints[slot];
         if (!(footprint.radius > 0) || !std::isfinite(footprint.x) || !std::isfinite(footprint.z))
             continue;
         maxRadius = std::max(maxRadius, footprint.radius);
-        m_Bodies.push_back({footprint.x, footprint.z, footprint.radius, slot, &collider->GetGameObject()});
+        m_Bodies.push_back(
+            {footprint.x, footprint.z, footprint.radius, slot, &m_Colliders[slot]->GetGameObject()});
         m_Points.emplace_back(footprint.x, footprint.z);
     }
     if (m_Bodies.size() < 2)
@@ -90,16 +98,27 @@ void PhysicsSystem::FindOverlaps() {
     for (std::size_t k = 0; k < m_Bodies.size(); ++k)
         m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
 
-    m_Pairs.clear();
-    m_Grid.ForEachNearPair([this](std::uint32_t k, std::uint32_t m) {
-        const Body& a = m_Sorted[k];
-        const Body& b = m_Sorted[m];
-        float dx = a.x - b.x;
-        float dz = a.z - b.z;
-        float reach = a.radius + b.radius;
-        if (dx * dx + dz * dz < reach * reach && a.object != b.object)
-            m_Pairs.push_back(a.slot < b.slot ? PairKey(a.slot, b.slot) : PairKey(b.slot, a.slot));
+    // The rows' searches side by side, each into its own list; the key sort below fixes the order.
+    m_RowPairs.resize(m_Grid.Rows());
+    m_Workers.For(m_Grid.Rows(), 1, [this](std::size_t begin, std::size_t end, int) {
+        for (std::size_t row = begin; row < end; ++row) {
+            std::vector<std::uint64_t>& pairs = m_RowPairs[row];
+            pairs.clear();
+            m_Grid.ForEachNearPairInRow(
+                static_cast<std::uint32_t>(row), [&](std::uint32_t k, std::uint32_t m) {
+                    const Body& a = m_Sorted[k];
+                    const Body& b = m_Sorted[m];
+                    float dx = a.x - b.x;
+                    float dz = a.z - b.z;
+                    float reach = a.radius + b.radius;
+                    if (dx * dx + dz * dz < reach * reach && a.object != b.object)
+                        pairs.push_back(a.slot < b.slot ? PairKey(a.slot, b.slot) : PairKey(b.slot, a.slot));
+                });
+        }
     });
+    m_Pairs.clear();
+    for (std::size_t row = 0; row < m_Grid.Rows(); ++row)
+        m_Pairs.insert(m_Pairs.end(), m_RowPairs[row].begin(), m_RowPairs[row].end());
 
     // Into key order: a counting sort by the lower slot, then each (short) run by the higher one.
     std::size_t slots = m_Colliders.size();

@@ -26,6 +26,8 @@
 
 namespace Engine {
 
+class WorkerPool;
+
 struct RaycastHit {
     Vector3 point{0, 0, 0};
     float distance = 0;
@@ -76,6 +78,7 @@ private:
     };
 
     World& m_World;
+    WorkerPool& m_Workers;
     std::vector<Collider*> m_Colliders;      // by slot; nullptr for a free slot
     std::vector<std::uint32_t> m_FreeSlots;  // a min-heap
     std::vector<std::uint64_t> m_Contacts;   // (low slot << 32 | high slot), sorted
@@ -83,12 +86,14 @@ private:
     bool m_GroundEnabled = true;
 
     // Scratch of one detection, kept to avoid reallocating every step.
-    std::vector<Body> m_Bodies;     // in slot order
-    std::vector<Vector2> m_Points;  // the bodies' ground positions, for the grid
+    std::vector<GroundFootprint> m_Footprints;  // by slot; radius 0 for none
+    std::vector<Body> m_Bodies;                 // in slot order
+    std::vector<Vector2> m_Points;              // the bodies' ground positions, for the grid
     GroundGrid m_Grid;
     std::vector<Body> m_Sorted;  // in cell order
     std::vector<std::uint64_t> m_NewContacts;
-    std::vector<std::uint64_t> m_Pairs;  // found, not yet in key order
+    std::vector<std::vector<std::uint64_t>> m_RowPairs;  // found, by the grid row searched
+    std::vector<std::uint64_t> m_Pairs;                  // found, not yet in key order
     std::vector<std::uint32_t> m_SlotStart;
     std::vector<std::uint32_t> m_Neighbours;
     std::vector<Notice> m_Enters;
