@@ -84,11 +84,11 @@ struct NavigationSystem::Internals {
     GroundGrid grid;
     struct GridBody {
         float x, z, radius, maxSpeed;
-        std::uint32_t index;  // in `active`
     };
-    std::vector<GridBody> bodies;  // every active entry at the frame's start, in cell order
+    std::vector<GridBody> bodies;      // every active entry at the frame's start, in cell order
+    std::vector<std::uint32_t> place;  // each active entry's place in cell order
     struct Contact {
-        std::uint32_t i, j;  // in `active`
+        std::uint32_t i, j;  // places in cell order
         float reach;         // sum of the radii
     };
     // Candidate pairs for the contact passes, by the grid row whose near pairs found them: a row's pairs
@@ -101,8 +101,8 @@ struct NavigationSystem::Internals {
     };
     std::vector<Reading> readings;  // each registered agent's transform, read once at the frame's start
     int nestedCount = 0;            // steered agents with `nested` set
-    std::vector<float> wanted;      // wanted velocity (x, z) per active entry
-    std::vector<float> predicted;   // position (x, z) per active entry after this frame's velocity
+    std::vector<float> wanted;      // wanted velocity (x, z) per place in cell order
+    std::vector<float> predicted;   // position (x, z) per place after this frame's velocity
     std::vector<float> corrected;   // the same, pushed apart by the contact passes
     std::vector<unsigned char> pushed;
 };
@@ -572,16 +572,19 @@ void NavigationSystem::Navigate(float deltaTime) {
     BuildGrid();
     Steer(deltaTime);
     ResolveContacts();
-    MoveBodies();
-    auto writeBack = [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i)
-            WriteBack(*in.steered[static_cast<std::size_t>(in.active[i])].agent, deltaTime);
-    };
     // An agent below another one reads its parent's transform while that is written: in turn, then.
-    if (in.nestedCount > 0)
-        writeBack(0, in.active.size(), 0);
-    else
-        m_Workers.For(in.active.size(), kAgentGrain, writeBack);
+    const bool writeInTurn = in.nestedCount > 0;
+    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int worker) {
+        dtNavMeshQuery& query = *in.queries[static_cast<std::size_t>(worker)];
+        for (std::size_t i = begin; i < end; ++i) {
+            Settle(i, query);
+            if (!writeInTurn)
+                WriteBack(*in.steered[static_cast<std::size_t>(in.active[i])].agent, deltaTime);
+        }
+    });
+    if (writeInTurn)
+        for (int index : in.active)
+            WriteBack(*in.steered[static_cast<std::size_t>(index)].agent, deltaTime);
 }
 
 // Calls rowWork(row, worker) for every row of the grid: the even rows side by side, then the odd ones.
@@ -613,12 +616,16 @@ void NavigationSystem::BuildGrid() {
     float reach = std::max({m_CrowdSettings.separationReach, kContactMargin, 1.0f});
     in.grid.Build(in.points, std::max(1e-3, 2.0 * maxRadius * reach));
     // A compact copy of what the neighbour loops read, in cell order, so that they walk memory in
-    // sequence; everything else keeps the slot order of `active`.
+    // sequence. The step's scratch (wanted, predicted and corrected positions) is in cell order too, so
+    // that the pair loops and the contact passes stay within a few rows of it; the agents themselves
+    // keep the slot order of `active`.
     in.bodies.resize(in.active.size());
+    in.place.resize(in.active.size());
     for (std::size_t k = 0; k < in.active.size(); ++k) {
         std::uint32_t i = in.grid.Order()[k];
         const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed, i};
+        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
+        in.place[i] = static_cast<std::uint32_t>(k);
     }
 }
 
@@ -659,13 +666,14 @@ void NavigationSystem::Steer(float deltaTime) {
                     }
                 }
             }
-            in.wanted[2 * i] = wantX;
-            in.wanted[2 * i + 1] = wantZ;
+            in.wanted[2 * in.place[i]] = wantX;
+            in.wanted[2 * in.place[i] + 1] = wantZ;
         }
     });
     // Neighbours, each pair once (the grid's near pairs): a push apart that grows as they close in, and
     // the pairs for the contact passes.
-    in.rowContacts.resize(in.grid.Rows());
+    // Rows' lists are kept (with their capacity) when the grid shrinks, to spare allocations later.
+    in.rowContacts.resize(std::max<std::size_t>(in.rowContacts.size(), in.grid.Rows()));
     ForRowsByParity([&](std::uint32_t row, int) {
         std::vector<Internals::Contact>& contacts = in.rowContacts[row];
         contacts.clear();
@@ -676,23 +684,24 @@ void NavigationSystem::Steer(float deltaTime) {
             float sum = s.radius + o.radius;
             float distanceSq = dx * dx + dz * dz;
             if (distanceSq < sum * sum * kContactMargin * kContactMargin)
-                contacts.push_back({s.index, o.index, sum});
+                contacts.push_back({k, m, sum});
             float reach = sum * reachFactor;
             if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
                 return;
             float distance = std::sqrt(distanceSq);
             float push = weight * (1 - distance / reach) / distance;
-            in.wanted[2 * s.index] += dx * push * s.maxSpeed;
-            in.wanted[2 * s.index + 1] += dz * push * s.maxSpeed;
-            in.wanted[2 * o.index] -= dx * push * o.maxSpeed;
-            in.wanted[2 * o.index + 1] -= dz * push * o.maxSpeed;
+            in.wanted[2 * k] += dx * push * s.maxSpeed;
+            in.wanted[2 * k + 1] += dz * push * s.maxSpeed;
+            in.wanted[2 * m] -= dx * push * o.maxSpeed;
+            in.wanted[2 * m + 1] -= dz * push * o.maxSpeed;
         });
     });
     // The acceleration limit and the predicted move.
     m_Workers.For(count, kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
         for (std::size_t i = begin; i < end; ++i) {
             Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-            float dvx = in.wanted[2 * i] - s.vel[0], dvz = in.wanted[2 * i + 1] - s.vel[2];
+            const std::size_t k = in.place[i];
+            float dvx = in.wanted[2 * k] - s.vel[0], dvz = in.wanted[2 * k + 1] - s.vel[2];
             float change = std::sqrt(dvx * dvx + dvz * dvz), limit = s.maxAcceleration * deltaTime;
             if (change > limit) {
                 dvx *= limit / change;
@@ -705,23 +714,23 @@ void NavigationSystem::Steer(float deltaTime) {
                 s.vel[0] *= s.maxSpeed / speed;
                 s.vel[2] *= s.maxSpeed / speed;
             }
-            in.predicted[2 * i] = in.corrected[2 * i] = s.pos[0] + s.vel[0] * deltaTime;
-            in.predicted[2 * i + 1] = in.corrected[2 * i + 1] = s.pos[2] + s.vel[2] * deltaTime;
+            in.predicted[2 * k] = in.corrected[2 * k] = s.pos[0] + s.vel[0] * deltaTime;
+            in.predicted[2 * k + 1] = in.corrected[2 * k + 1] = s.pos[2] + s.vel[2] * deltaTime;
         }
     });
 }
 
 // Position-based contact resolution on the predicted positions: every overlapping pair is pushed apart
 // along the line between them, each body half the overlap, a few Gauss-Seidel passes. A pushed body then
-// loses the part of its velocity that drives it into the others, as in an inelastic contact; without that
-// an army pressing on one spot would squeeze again every frame.
+// loses the part of its velocity that drives it into the others (in Settle), as in an inelastic contact;
+// without that an army pressing on one spot would squeeze again every frame.
 void NavigationSystem::ResolveContacts() {
     Internals& in = *m_Internals;
     const int iterations = m_CrowdSettings.contactIterations;
-    if (iterations <= 0 || std::all_of(in.rowContacts.begin(), in.rowContacts.end(),
+    in.pushed.assign(in.active.size(), 0);
+    if (iterations <= 0 || std::all_of(in.rowContacts.begin(), in.rowContacts.begin() + in.grid.Rows(),
                                        [](const auto& contacts) { return contacts.empty(); }))
         return;
-    in.pushed.assign(in.active.size(), 0);
     // Red-black Gauss-Seidel: within a pass the even rows' pairs go first, then the odd rows'.
     for (int pass = 0; pass < iterations; ++pass)
         ForRowsByParity([&](std::uint32_t row, int) {
@@ -749,16 +758,19 @@ void NavigationSystem::ResolveContacts() {
                 in.pushed[contact.i] = in.pushed[contact.j] = 1;
             }
         });
-    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (!in.pushed[i])
-                continue;
-            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-            float pushX = in.corrected[2 * i] - in.predicted[2 * i],
-                  pushZ = in.corrected[2 * i + 1] - in.predicted[2 * i + 1];
-            float length = std::sqrt(pushX * pushX + pushZ * pushZ);
-            if (length < 1e-6f)
-                continue;
+}
+
+// One agent after the contact passes: a pushed body loses the speed that drove it into the others, then
+// moves through its corridor to where steering and contacts put it.
+void NavigationSystem::Settle(std::size_t i, dtNavMeshQuery& query) {
+    Internals& in = *m_Internals;
+    Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+    const std::size_t k = in.place[i];
+    if (in.pushed[k]) {
+        float pushX = in.corrected[2 * k] - in.predicted[2 * k],
+              pushZ = in.corrected[2 * k + 1] - in.predicted[2 * k + 1];
+        float length = std::sqrt(pushX * pushX + pushZ * pushZ);
+        if (length >= 1e-6f) {
             float nx = pushX / length, nz = pushZ / length;
             float into = s.vel[0] * nx + s.vel[2] * nz;
             if (into < 0) {
@@ -766,22 +778,11 @@ void NavigationSystem::ResolveContacts() {
                 s.vel[2] -= nz * into;
             }
         }
-    });
-}
-
-// One move per agent through its corridor, to where steering and contacts put it.
-void NavigationSystem::MoveBodies() {
-    Internals& in = *m_Internals;
-    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int worker) {
-        dtNavMeshQuery* query = in.queries[static_cast<std::size_t>(worker)];
-        for (std::size_t i = begin; i < end; ++i) {
-            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-            float target[3] = {in.corrected[2 * i], s.pos[1], in.corrected[2 * i + 1]};
-            s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
-            if (s.moved && s.corridor->movePosition(target, query, &in.filter))
-                dtVcopy(s.pos, s.corridor->getPos());
-        }
-    });
+    }
+    float target[3] = {in.corrected[2 * k], s.pos[1], in.corrected[2 * k + 1]};
+    s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
+    if (s.moved && s.corridor->movePosition(target, &query, &in.filter))
+        dtVcopy(s.pos, s.corridor->getPos());
 }
 
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {

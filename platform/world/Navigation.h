@@ -101,7 +101,7 @@ private:
     void BuildGrid();
     void Steer(float deltaTime);
     void ResolveContacts();
-    void MoveBodies();
+    void Settle(std::size_t activeIndex, dtNavMeshQuery& query);
     template <class RowWork>
     void ForRowsByParity(RowWork&& rowWork);
     void WriteBack(NavMeshAgent& agent, float deltaTime);

@@ -99,7 +99,7 @@ void PhysicsSystem::FindOverlaps() {
         m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
 
     // The rows' searches side by side, each into its own list; the key sort below fixes the order.
-    m_RowPairs.resize(m_Grid.Rows());
+    m_RowPairs.resize(std::max<std::size_t>(m_RowPairs.size(), m_Grid.Rows()));  // kept with capacity
     m_Workers.For(m_Grid.Rows(), 1, [this](std::size_t begin, std::size_t end, int) {
         for (std::size_t row = begin; row < end; ++row) {
             std::vector<std::uint64_t>& pairs = m_RowPairs[row];

@@ -28,15 +28,15 @@ public:
     /// 0 takes every core; more than the build can run is cut to what it can (1 in the browser).
     void SetThreads(int threads);
 
-    /// Calls work(begin, end, worker) on consecutive chunks of [0, count), about four a thread and none
-    /// shorter than `grain` (but the last), and returns when all have run. `worker` (below Threads()) tells
-    /// which worker runs the chunk, for scratch that must not be shared; it must not change what a chunk
-    /// computes.
+    /// Calls work(begin, end, worker) on consecutive chunks of [0, count), about sixteen a thread (so that
+    /// uneven ones even out) and none shorter than `grain` (but the last), and returns when all have run.
+    /// `worker` (below Threads()) tells which worker runs the chunk, for scratch that must not be shared; it
+    /// must not change what a chunk computes.
     template <class Work>
     void For(std::size_t count, std::size_t grain, Work&& work) {
         if (count == 0)
             return;
-        grain = std::max(grain, (count + 4 * m_Threads - 1) / (4 * m_Threads));
+        grain = std::max(grain, (count + 16 * m_Threads - 1) / (16 * m_Threads));
         if (m_Threads == 1 || count <= grain) {
             work(std::size_t{0}, count, 0);
             return;
