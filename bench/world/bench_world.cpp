@@ -190,7 +190,7 @@ void BM_BattleFrameOnThreads(benchmark::State& state) {
         oneThread[agents] = {Median(frames), digest};
     auto base = oneThread.find(agents);
     state.counters["median_ms"] = Median(frames);
-    state.counters["threads"] = world.GetSystem<WorkerPool>().Threads();
+    state.counters["workers"] = world.GetSystem<WorkerPool>().Threads();
     if (base != oneThread.end()) {
         state.counters["speed_up"] = base->second.first / Median(frames);
         state.counters["same_as_one_thread"] = digest == base->second.second ? 1 : 0;

@@ -98,6 +98,8 @@ struct NavigationSystem::Internals {
     struct Reading {
         Vector3 position;
         float radius;
+        bool active;      // enabled, on an active object
+        bool teleported;  // moved from outside since navigation last wrote it
     };
     std::vector<Reading> readings;  // each registered agent's transform, read once at the frame's start
     int nestedCount = 0;            // steered agents with `nested` set
@@ -537,26 +539,35 @@ void NavigationSystem::Navigate(float deltaTime) {
     // Every agent's transform read once, side by side; what follows uses these readings.
     in.readings.resize(m_Agents.size());
     m_Workers.For(m_Agents.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i)
-            if (const NavMeshAgent& agent = *m_Agents[i]; agent.IsActiveAndEnabled())
-                in.readings[i] = {agent.GetTransform().Position(), agent.WorldRadius()};
+        for (std::size_t i = begin; i < end; ++i) {
+            const NavMeshAgent& agent = *m_Agents[i];
+            Internals::Reading& reading = in.readings[i];
+            reading.active = agent.IsActiveAndEnabled();
+            if (!reading.active)
+                continue;
+            reading.position = agent.GetTransform().Position();
+            reading.radius = agent.WorldRadius();
+            Vector3 moved = reading.position - agent.m_LastWritten;
+            reading.teleported = glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance;
+        }
     });
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
     for (std::size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent& agent = *m_Agents[i];
-        if (!agent.IsActiveAndEnabled()) {
+        const Internals::Reading& reading = in.readings[i];
+        if (!reading.active) {
             RemoveFromCrowd(agent);
             continue;
         }
         if (agent.m_CrowdIndex < 0) {
-            if (!AddToCrowd(agent))
-                continue;
-            in.readings[i] = {agent.GetTransform().Position(), agent.WorldRadius()};
+            // Joining puts the transform on the navmesh: nothing to teleport.
+            if (AddToCrowd(agent))
+                ApplyParameters(agent);
+            continue;
         }
-        Vector3 moved = in.readings[i].position - agent.m_LastWritten;
-        if (glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance)
-            Warp(agent, in.readings[i].position);
-        ApplyParameters(agent, in.readings[i].radius);
+        if (reading.teleported)
+            Warp(agent, reading.position);
+        ApplyParameters(agent, reading.radius);
     }
     if (deltaTime <= 0 || m_SteeredCount == 0)
         return;
