@@ -5,7 +5,7 @@
 // runs whole on one worker. A phase must write only what belongs to its own items and read only what no
 // item of the same phase writes: then the result is the same, bit for bit, at every thread count.
 //
-// The thread count comes from the setting "world.threads" (1 by default; 0 takes every core the
+// The thread count comes from the setting "world.threads" (1 by default; 0 or less takes every core the
 // machine has). One thread runs every phase on the calling thread, in item order, with no pool at
 // all. The browser build always has one: its page has no threads to spare.
 
@@ -25,7 +25,7 @@ public:
 
     /// The threads the phases run on (at least 1).
     int Threads() const { return m_Threads; }
-    /// 0 takes every core; more than the build can run is cut to what it can (1 in the browser).
+    /// 0 or less takes every core; more than the build can run is cut to what it can (1 in the browser).
     void SetThreads(int threads);
 
     /// Calls work(begin, end, worker) on consecutive chunks of [0, count), about sixteen a thread (so that

@@ -66,3 +66,28 @@ TEST(GroundGrid, KeepsTheGivenOrderWithinACellAndHandlesNoPoints) {
 }
 
 }  // namespace
+
+// The crowd visits rows two apart at the same time: a row's pairs must reach that row and the next
+// only, and the rows together must make up the whole visit in its order.
+TEST(GroundGrid, RowsTwoApartShareNoPointAndTheRowsMakeUpTheWholeVisit) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-12, 12);
+    std::vector<Vector2> points(800);
+    for (Vector2& p : points)
+        p = {coordinate(random), coordinate(random)};
+    GroundGrid grid;
+    grid.Build(points, 1.0);
+    ASSERT_GT(grid.Rows(), 4u);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> whole, byRows;
+    grid.ForEachNearPair([&](std::uint32_t k, std::uint32_t m) { whole.emplace_back(k, m); });
+    std::vector<std::set<std::uint32_t>> touched(grid.Rows());
+    for (std::uint32_t row = 0; row < grid.Rows(); ++row)
+        grid.ForEachNearPairInRow(row, [&](std::uint32_t k, std::uint32_t m) {
+            byRows.emplace_back(k, m);
+            touched[row].insert({k, m});
+        });
+    EXPECT_EQ(byRows, whole);
+    for (std::uint32_t row = 0; row + 2 < grid.Rows(); ++row)
+        for (std::uint32_t k : touched[row])
+            EXPECT_FALSE(touched[row + 2].count(k)) << "rows " << row << " and " << row + 2 << " share " << k;
+}
