@@ -118,6 +118,7 @@ NavigationSystem::NavigationSystem(World& world)
 NavigationSystem::~NavigationSystem() {
     for (NavMeshAgent* agent : m_Agents) {
         agent->m_SystemIndex = -1;
+        agent->m_System = nullptr;
         agent->m_CrowdIndex = -1;
     }
     DestroyNavMesh();
@@ -392,6 +393,7 @@ void NavigationSystem::Register(NavMeshAgent& agent) {
     if (agent.m_SystemIndex >= 0)
         return;
     agent.m_SystemIndex = static_cast<int>(m_Agents.size());
+    agent.m_System = this;
     m_Agents.push_back(&agent);
     if (!agent.m_HasDestination)
         agent.m_Destination = agent.GetTransform().Position();
@@ -409,6 +411,7 @@ void NavigationSystem::Unregister(NavMeshAgent& agent) {
     m_Agents[index]->m_SystemIndex = static_cast<int>(index);
     m_Agents.pop_back();
     agent.m_SystemIndex = -1;
+    agent.m_System = nullptr;
 }
 
 // ---- destinations ---------------------------------------------------------------------------------
@@ -859,7 +862,7 @@ void NavMeshAgent::OnDestroy() {
 
 bool NavMeshAgent::SetDestination(Vector3 destination) {
     if (m_SystemIndex >= 0)
-        return GetWorld().GetSystem<NavigationSystem>().SetDestination(*this, destination);
+        return m_System->SetDestination(*this, destination);
     // Not awake yet (a scene or template being built): walked to once it joins.
     if (!IsActiveAndEnabled())
         return false;
@@ -870,11 +873,11 @@ bool NavMeshAgent::SetDestination(Vector3 destination) {
 
 void NavMeshAgent::ResetPath() {
     if (m_SystemIndex >= 0)
-        GetWorld().GetSystem<NavigationSystem>().ResetPath(*this);
+        m_System->ResetPath(*this);
 }
 
 bool NavMeshAgent::Warp(Vector3 position) {
-    return m_SystemIndex >= 0 && GetWorld().GetSystem<NavigationSystem>().Warp(*this, position);
+    return m_SystemIndex >= 0 && m_System->Warp(*this, position);
 }
 
 void NavMeshAgent::SetSpeed(float speed) {

@@ -60,6 +60,7 @@ void WorkerPool::Run(std::size_t count, std::size_t grain, Chunk chunk) {
             tbb::simple_partitioner());
     });
 #else
+    (void)grain;  // one thread: the whole range at once
     chunk.call(chunk.work, 0, count, 0);
 #endif
 }
