@@ -541,23 +541,25 @@ void NavigationSystem::Navigate(float deltaTime) {
     Internals& in = *m_Internals;
     // Every agent's transform read once, side by side; what follows uses these readings.
     in.readings.resize(m_Agents.size());
+    auto read = [](const NavMeshAgent& agent, Internals::Reading& reading) {
+        reading.active = agent.IsActiveAndEnabled();
+        if (!reading.active)
+            return;
+        reading.position = agent.GetTransform().Position();
+        reading.radius = agent.WorldRadius();
+        Vector3 moved = reading.position - agent.m_LastWritten;
+        reading.teleported = glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance;
+    };
     m_Workers.For(m_Agents.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const NavMeshAgent& agent = *m_Agents[i];
-            Internals::Reading& reading = in.readings[i];
-            reading.active = agent.IsActiveAndEnabled();
-            if (!reading.active)
-                continue;
-            reading.position = agent.GetTransform().Position();
-            reading.radius = agent.WorldRadius();
-            Vector3 moved = reading.position - agent.m_LastWritten;
-            reading.teleported = glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance;
-        }
+        for (std::size_t i = begin; i < end; ++i)
+            read(*m_Agents[i], in.readings[i]);
     });
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
     for (std::size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent& agent = *m_Agents[i];
-        const Internals::Reading& reading = in.readings[i];
+        Internals::Reading& reading = in.readings[i];
+        if (in.nestedCount > 0)
+            read(agent, reading);  // a teleport just handled may have carried this one along
         if (!reading.active) {
             RemoveFromCrowd(agent);
             continue;
