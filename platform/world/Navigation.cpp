@@ -87,6 +87,8 @@ struct NavigationSystem::Internals {
     };
     std::vector<GridBody> bodies;      // every active entry at the frame's start, in cell order
     std::vector<std::uint32_t> place;  // each active entry's place in cell order
+    std::vector<float> velocity;       // (x, z) per place, from the frame's start to Settle
+    std::vector<float> acceleration;   // the largest change of velocity per second, per place
     struct Contact {
         std::uint32_t i, j;  // places in cell order
         float reach;         // sum of the radii
@@ -637,11 +639,16 @@ void NavigationSystem::BuildGrid() {
     // keep the slot order of `active`.
     in.bodies.resize(in.active.size());
     in.place.resize(in.active.size());
+    in.velocity.resize(2 * in.active.size());
+    in.acceleration.resize(in.active.size());
     for (std::size_t k = 0; k < in.active.size(); ++k) {
         std::uint32_t i = in.grid.Order()[k];
         const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
         in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
         in.place[i] = static_cast<std::uint32_t>(k);
+        in.velocity[2 * k] = s.vel[0];
+        in.velocity[2 * k + 1] = s.vel[2];
+        in.acceleration[k] = s.maxAcceleration;
     }
 }
 
@@ -712,26 +719,26 @@ void NavigationSystem::Steer(float deltaTime) {
             in.wanted[2 * m + 1] -= dz * push * o.maxSpeed;
         });
     });
-    // The acceleration limit and the predicted move.
+    // The acceleration limit and the predicted move, in cell order: every array it reads and writes is.
     m_Workers.For(count, kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i) {
-            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-            const std::size_t k = in.place[i];
-            float dvx = in.wanted[2 * k] - s.vel[0], dvz = in.wanted[2 * k + 1] - s.vel[2];
-            float change = std::sqrt(dvx * dvx + dvz * dvz), limit = s.maxAcceleration * deltaTime;
+        for (std::size_t k = begin; k < end; ++k) {
+            const Internals::GridBody& body = in.bodies[k];
+            float* vel = &in.velocity[2 * k];
+            float dvx = in.wanted[2 * k] - vel[0], dvz = in.wanted[2 * k + 1] - vel[1];
+            float change = std::sqrt(dvx * dvx + dvz * dvz), limit = in.acceleration[k] * deltaTime;
             if (change > limit) {
                 dvx *= limit / change;
                 dvz *= limit / change;
             }
-            s.vel[0] += dvx;
-            s.vel[2] += dvz;
-            float speed = std::sqrt(s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2]);
-            if (speed > s.maxSpeed && speed > 0) {
-                s.vel[0] *= s.maxSpeed / speed;
-                s.vel[2] *= s.maxSpeed / speed;
+            vel[0] += dvx;
+            vel[1] += dvz;
+            float speed = std::sqrt(vel[0] * vel[0] + vel[1] * vel[1]);
+            if (speed > body.maxSpeed && speed > 0) {
+                vel[0] *= body.maxSpeed / speed;
+                vel[1] *= body.maxSpeed / speed;
             }
-            in.predicted[2 * k] = in.corrected[2 * k] = s.pos[0] + s.vel[0] * deltaTime;
-            in.predicted[2 * k + 1] = in.corrected[2 * k + 1] = s.pos[2] + s.vel[2] * deltaTime;
+            in.predicted[2 * k] = in.corrected[2 * k] = body.x + vel[0] * deltaTime;
+            in.predicted[2 * k + 1] = in.corrected[2 * k + 1] = body.z + vel[1] * deltaTime;
         }
     });
 }
@@ -782,6 +789,8 @@ void NavigationSystem::Settle(std::size_t i, dtNavMeshQuery& query) {
     Internals& in = *m_Internals;
     Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
     const std::size_t k = in.place[i];
+    s.vel[0] = in.velocity[2 * k];
+    s.vel[2] = in.velocity[2 * k + 1];
     if (in.pushed[k]) {
         float pushX = in.corrected[2 * k] - in.predicted[2 * k],
               pushZ = in.corrected[2 * k + 1] - in.predicted[2 * k + 1];
