@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "bench/world/BareKernel.h"
@@ -167,34 +166,40 @@ BENCHMARK(BM_CostPerAgent)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// The battle's frame on 1, 2 and 4 worker threads ("world.threads"): the median, the speed-up over one
-// thread measured just before, and whether every agent ends where it did on one thread, bit for bit.
+// The battle's frame on 1, 2 and 4 worker threads ("world.threads"), beside the same battle on one
+// thread stepped in turn with it, frame for frame, so that both see the same load of a shared machine:
+// the median, the speed-up over one thread and whether every agent ends where it does on one thread,
+// bit for bit.
 void BM_BattleFrameOnThreads(benchmark::State& state) {
-    static std::map<int, std::pair<double, std::uint64_t>> oneThread;  // by size: median, digest
     Log::SetConsoleEnabled(false);
     const int agents = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
-    World world;
-    world.GetSystem<WorkerPool>().SetThreads(threads);
-    BuildBattle(world, agents / 2);
-    world.Step(1.0 / 60);
-    std::vector<double> frames;
-    for (auto _ : state) {
+    World one, many;
+    one.GetSystem<WorkerPool>().SetThreads(1);
+    many.GetSystem<WorkerPool>().SetThreads(threads);
+    for (World* world : {&one, &many}) {
+        BuildBattle(*world, agents / 2);
+        world->Step(1.0 / 60);
+    }
+    std::vector<double> oneFrames, manyFrames;
+    auto timed = [](World& world, std::vector<double>& frames) {
         auto start = std::chrono::steady_clock::now();
         world.Step(1.0 / 60);
         frames.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        timed(many, manyFrames);
+        state.PauseTiming();
+        timed(one, oneFrames);
+        state.ResumeTiming();
     }
-    std::sort(frames.begin(), frames.end());
-    const std::uint64_t digest = PositionDigest(world);
-    if (threads == 1)
-        oneThread[agents] = {Median(frames), digest};
-    auto base = oneThread.find(agents);
-    state.counters["median_ms"] = Median(frames);
-    state.counters["workers"] = world.GetSystem<WorkerPool>().Threads();
-    if (base != oneThread.end()) {
-        state.counters["speed_up"] = base->second.first / Median(frames);
-        state.counters["same_as_one_thread"] = digest == base->second.second ? 1 : 0;
-    }
+    std::sort(oneFrames.begin(), oneFrames.end());
+    std::sort(manyFrames.begin(), manyFrames.end());
+    state.counters["median_ms"] = Median(manyFrames);
+    state.counters["one_thread_median_ms"] = Median(oneFrames);
+    state.counters["speed_up"] = Median(oneFrames) / Median(manyFrames);
+    state.counters["workers"] = many.GetSystem<WorkerPool>().Threads();
+    state.counters["same_as_one_thread"] = PositionDigest(one) == PositionDigest(many) ? 1 : 0;
     state.counters["target"] = threads >= 4 ? 3.0 : 0.8 * threads;
 }
 BENCHMARK(BM_BattleFrameOnThreads)

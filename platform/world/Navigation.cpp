@@ -641,15 +641,17 @@ void NavigationSystem::BuildGrid() {
     in.place.resize(in.active.size());
     in.velocity.resize(2 * in.active.size());
     in.acceleration.resize(in.active.size());
-    for (std::size_t k = 0; k < in.active.size(); ++k) {
-        std::uint32_t i = in.grid.Order()[k];
-        const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
-        in.place[i] = static_cast<std::uint32_t>(k);
-        in.velocity[2 * k] = s.vel[0];
-        in.velocity[2 * k + 1] = s.vel[2];
-        in.acceleration[k] = s.maxAcceleration;
-    }
+    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k) {
+            std::uint32_t i = in.grid.Order()[k];
+            const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
+            in.place[i] = static_cast<std::uint32_t>(k);
+            in.velocity[2 * k] = s.vel[0];
+            in.velocity[2 * k + 1] = s.vel[2];
+            in.acceleration[k] = s.maxAcceleration;
+        }
+    });
 }
 
 // Wanted velocities from the corridors and the neighbours, then the accelerated move, all agents seeing

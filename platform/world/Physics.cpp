@@ -70,24 +70,26 @@ void PhysicsSystem::FindOverlaps() {
     m_Points.clear();
     m_NewContacts.clear();
     // The footprints side by side (each reads its own transform), then the bodies in slot order.
-    m_Footprints.resize(m_Colliders.size());
+    m_SlotBodies.resize(m_Colliders.size());
     m_Workers.For(m_Colliders.size(), 64, [this](std::size_t begin, std::size_t end, int) {
         for (std::size_t slot = begin; slot < end; ++slot) {
+            Body& body = m_SlotBodies[slot];
+            body = {0, 0, 0, static_cast<std::uint32_t>(slot), nullptr};  // radius 0: none
             Collider* collider = m_Colliders[slot];
-            m_Footprints[slot] =
-                collider && collider->IsActiveAndEnabled() ? collider->Footprint() : GroundFootprint{0, 0, 0};
+            if (!collider || !collider->IsActiveAndEnabled())
+                continue;
+            GroundFootprint footprint = collider->Footprint();
+            if (footprint.radius > 0 && std::isfinite(footprint.x) && std::isfinite(footprint.z))
+                body = {footprint.x, footprint.z, footprint.radius, body.slot, &collider->GetGameObject()};
         }
     });
     float maxRadius = 0;
-    for (std::uint32_t slot = 0; slot < m_Colliders.size(); ++slot) {
-        const GroundFootprint& footprint = m_Footprints[slot];
-        if (!(footprint.radius > 0) || !std::isfinite(footprint.x) || !std::isfinite(footprint.z))
-            continue;
-        maxRadius = std::max(maxRadius, footprint.radius);
-        m_Bodies.push_back(
-            {footprint.x, footprint.z, footprint.radius, slot, &m_Colliders[slot]->GetGameObject()});
-        m_Points.emplace_back(footprint.x, footprint.z);
-    }
+    for (const Body& body : m_SlotBodies)
+        if (body.radius > 0) {
+            maxRadius = std::max(maxRadius, body.radius);
+            m_Bodies.push_back(body);
+            m_Points.emplace_back(body.x, body.z);
+        }
     if (m_Bodies.size() < 2)
         return;
 
@@ -95,8 +97,10 @@ void PhysicsSystem::FindOverlaps() {
     // bodies in cell order lets the search read memory in sequence.
     m_Grid.Build(m_Points, 2.0 * maxRadius);
     m_Sorted.resize(m_Bodies.size());
-    for (std::size_t k = 0; k < m_Bodies.size(); ++k)
-        m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
+    m_Workers.For(m_Bodies.size(), 256, [this](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k)
+            m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
+    });
 
     // The rows' searches side by side, each into its own list; the key sort below fixes the order.
     m_RowPairs.resize(std::max<std::size_t>(m_RowPairs.size(), m_Grid.Rows()));  // kept with capacity

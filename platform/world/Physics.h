@@ -88,9 +88,9 @@ private:
     bool m_GroundEnabled = true;
 
     // Scratch of one detection, kept to avoid reallocating every step.
-    std::vector<GroundFootprint> m_Footprints;  // by slot; radius 0 for none
-    std::vector<Body> m_Bodies;                 // in slot order
-    std::vector<Vector2> m_Points;              // the bodies' ground positions, for the grid
+    std::vector<Body> m_SlotBodies;  // by slot; radius 0 for none
+    std::vector<Body> m_Bodies;      // in slot order
+    std::vector<Vector2> m_Points;   // the bodies' ground positions, for the grid
     GroundGrid m_Grid;
     std::vector<Body> m_Sorted;  // in cell order
     std::vector<std::uint64_t> m_NewContacts;
