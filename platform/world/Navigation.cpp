@@ -38,6 +38,31 @@ constexpr float kContactMargin = 1.25f;
 // The fewest agents a chunk of a parallel phase takes: enough to outweigh handing the chunk over.
 constexpr std::size_t kAgentGrain = 32;
 
+// The next corner of a corridor that is one ground polygon with both its ends inside, as Detour's
+// findCorners gives it (the target, or none within its 1 cm of pruning), without the distances to every
+// edge that it measures on the way; -1 for any other corridor.
+int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* corner,
+                     unsigned char* flags) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (corridor.getPathCount() != 1 ||
+        dtStatusFailed(navMesh.getTileAndPolyByRef(corridor.getFirstPoly(), &tile, &poly)) ||
+        poly->getType() != DT_POLYTYPE_GROUND)
+        return -1;
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (int v = 0; v < poly->vertCount; ++v)
+        dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
+    const float* pos = corridor.getPos();
+    const float* target = corridor.getTarget();
+    if (!dtPointInPolygon(pos, verts, poly->vertCount) || !dtPointInPolygon(target, verts, poly->vertCount))
+        return -1;
+    if (dtVdist2DSqr(target, pos) <= dtSqr(0.01f))
+        return 0;
+    dtVcopy(corner, target);
+    flags[0] = DT_STRAIGHTPATH_END;
+    return 1;
+}
+
 // Frees Recast build products at scope exit.
 struct RecastBuild {
     rcHeightfield* solid = rcAllocHeightfield();
@@ -674,7 +699,9 @@ void NavigationSystem::Steer(float deltaTime) {
             Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
             float wantX = 0, wantZ = 0;
             if (s.hasTarget) {
-                int found = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, query, &in.filter);
+                int found = OnePolygonCorner(*m_NavMesh, *s.corridor, corners, cornerFlags);
+                if (found < 0)
+                    found = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, query, &in.filter);
                 if (found > 0) {
                     float dx = corners[0] - s.pos[0], dz = corners[2] - s.pos[2];
                     float distance = std::sqrt(dx * dx + dz * dz);
