@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -20,6 +21,8 @@ public:
 
     /// The indices of the points in cell order: row by row, then column by column.
     const std::vector<std::uint32_t>& Order() const { return m_Order; }
+    /// Each point's place in Order() (its inverse).
+    const std::vector<std::uint32_t>& Places() const { return m_Places; }
 
     /// Calls visit(k, m) once for each pair of places k < m in Order() whose cells are the same or
     /// neighbours: each cell against itself, then against the four cells ahead of it (the next one in
@@ -28,6 +31,10 @@ public:
     void ForEachNearPair(Visit&& visit) const;
     /// Rows of cells (along z).
     std::uint32_t Rows() const { return m_Rows; }
+    /// The places in Order() of the points of rows [first, last), a range.
+    std::pair<std::uint32_t, std::uint32_t> RowPlaces(std::uint32_t first, std::uint32_t last) const {
+        return {m_CellStart[first * m_Columns], m_CellStart[last * m_Columns]};
+    }
     /// The part of ForEachNearPair that starts in row `row`: its pairs involve points of that row and of
     /// the next one only, so rows two apart can be visited at the same time.
     template <class Visit>
@@ -39,6 +46,7 @@ private:
     std::vector<std::uint32_t> m_CellStart;  // places in Order() of each cell's first point; one more
     std::vector<std::uint32_t> m_PointCell;
     std::vector<std::uint32_t> m_Order;
+    std::vector<std::uint32_t> m_Places;
     std::vector<std::uint32_t> m_Fill;  // the write cursor of each cell while sorting
 };
 

@@ -110,10 +110,9 @@ struct NavigationSystem::Internals {
     struct GridBody {
         float x, z, radius, maxSpeed;
     };
-    std::vector<GridBody> bodies;      // every active entry at the frame's start, in cell order
-    std::vector<std::uint32_t> place;  // each active entry's place in cell order
-    std::vector<float> velocity;       // (x, z) per place, from the frame's start to Settle
-    std::vector<float> acceleration;   // the largest change of velocity per second, per place
+    std::vector<GridBody> bodies;     // every active entry at the frame's start, in cell order
+    std::vector<float> velocity;      // (x, z) per place, from the frame's start to Settle
+    std::vector<float> acceleration;  // the largest change of velocity per second, per place
     struct Contact {
         std::uint32_t i, j;  // places in cell order
         float reach;         // sum of the radii
@@ -130,6 +129,7 @@ struct NavigationSystem::Internals {
     };
     std::vector<Reading> readings;  // each registered agent's transform, read once at the frame's start
     int nestedCount = 0;            // steered agents with `nested` set
+    std::vector<float> seek;        // velocity (x, z) towards the next corner per active entry
     std::vector<float> wanted;      // wanted velocity (x, z) per place in cell order
     std::vector<float> predicted;   // position (x, z) per place after this frame's velocity
     std::vector<float> corrected;   // the same, pushed apart by the contact passes
@@ -663,7 +663,6 @@ void NavigationSystem::BuildGrid() {
     // that the pair loops and the contact passes stay within a few rows of it; the agents themselves
     // keep the slot order of `active`.
     in.bodies.resize(in.active.size());
-    in.place.resize(in.active.size());
     in.velocity.resize(2 * in.active.size());
     in.acceleration.resize(in.active.size());
     m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
@@ -671,7 +670,6 @@ void NavigationSystem::BuildGrid() {
             std::uint32_t i = in.grid.Order()[k];
             const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
             in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
-            in.place[i] = static_cast<std::uint32_t>(k);
             in.velocity[2 * k] = s.vel[0];
             in.velocity[2 * k + 1] = s.vel[2];
             in.acceleration[k] = s.maxAcceleration;
@@ -686,6 +684,7 @@ void NavigationSystem::Steer(float deltaTime) {
     const float reachFactor = m_CrowdSettings.separationReach;
     const float weight = m_CrowdSettings.separationWeight;
     const std::size_t count = in.active.size();
+    in.seek.resize(count * 2);
     in.wanted.resize(count * 2);
     in.predicted.resize(count * 2);
     in.corrected.resize(count * 2);
@@ -718,15 +717,23 @@ void NavigationSystem::Steer(float deltaTime) {
                     }
                 }
             }
-            in.wanted[2 * in.place[i]] = wantX;
-            in.wanted[2 * in.place[i] + 1] = wantZ;
+            in.seek[2 * i] = wantX;
+            in.seek[2 * i + 1] = wantZ;
         }
     });
     // Neighbours, each pair once (the grid's near pairs): a push apart that grows as they close in, and
     // the pairs for the contact passes.
     // Rows' lists are kept (with their capacity) when the grid shrinks, to spare allocations later.
     in.rowContacts.resize(std::max<std::size_t>(in.rowContacts.size(), in.grid.Rows()));
+    const std::vector<std::uint32_t>& order = in.grid.Order();
     ForRowsByParity([&](std::uint32_t row, int) {
+        // The even rows start the wanted velocities of their own and the next row with the seek (each
+        // worker writing a range of its own), before any push adds to them.
+        if (row % 2 == 0)
+            for (auto [k, end] = in.grid.RowPlaces(row, std::min(row + 2, in.grid.Rows())); k < end; ++k) {
+                in.wanted[2 * k] = in.seek[2 * order[k]];
+                in.wanted[2 * k + 1] = in.seek[2 * order[k] + 1];
+            }
         std::vector<Internals::Contact>& contacts = in.rowContacts[row];
         contacts.clear();
         in.grid.ForEachNearPairInRow(row, [&](std::uint32_t k, std::uint32_t m) {
@@ -817,7 +824,7 @@ void NavigationSystem::ResolveContacts() {
 void NavigationSystem::Settle(std::size_t i, dtNavMeshQuery& query) {
     Internals& in = *m_Internals;
     Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-    const std::size_t k = in.place[i];
+    const std::size_t k = in.grid.Places()[i];
     s.vel[0] = in.velocity[2 * k];
     s.vel[2] = in.velocity[2 * k + 1];
     if (in.pushed[k]) {
