@@ -38,29 +38,55 @@ constexpr float kContactMargin = 1.25f;
 // The fewest agents a chunk of a parallel phase takes: enough to outweigh handing the chunk over.
 constexpr std::size_t kAgentGrain = 32;
 
-// The next corner of a corridor that is one ground polygon with both its ends inside, as Detour's
-// findCorners gives it (the target, or none within its 1 cm of pruning), without the distances to every
-// edge that it measures on the way; -1 for any other corridor.
-int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* corner,
-                     unsigned char* flags) {
+// The vertices of the one ground polygon a corridor consists of; 0 for any other corridor.
+int OnePolygonVertices(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* verts) {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
     if (corridor.getPathCount() != 1 ||
         dtStatusFailed(navMesh.getTileAndPolyByRef(corridor.getFirstPoly(), &tile, &poly)) ||
         poly->getType() != DT_POLYTYPE_GROUND)
-        return -1;
-    float verts[DT_VERTS_PER_POLYGON * 3];
+        return 0;
     for (int v = 0; v < poly->vertCount; ++v)
         dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
+    return poly->vertCount;
+}
+
+// The next corner of a corridor that is one ground polygon with both its ends inside, as Detour's
+// findCorners gives it (the target, or none within its 1 cm of pruning), without the distances to every
+// edge that it measures on the way; -1 for any other corridor.
+int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* corner,
+                     unsigned char* flags) {
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    const int vertCount = OnePolygonVertices(navMesh, corridor, verts);
     const float* pos = corridor.getPos();
     const float* target = corridor.getTarget();
-    if (!dtPointInPolygon(pos, verts, poly->vertCount) || !dtPointInPolygon(target, verts, poly->vertCount))
+    if (vertCount == 0 || !dtPointInPolygon(pos, verts, vertCount) ||
+        !dtPointInPolygon(target, verts, vertCount))
         return -1;
     if (dtVdist2DSqr(target, pos) <= dtSqr(0.01f))
         return 0;
     dtVcopy(corner, target);
     flags[0] = DT_STRAIGHTPATH_END;
     return 1;
+}
+
+// Moves a corridor that is one ground polygon to a point inside that polygon, as its movePosition does
+// (the search along the surface stops at once, the corridor keeps its polygon, the height comes from
+// the detail mesh) without the search; false, and nothing moved, for any other move.
+bool MoveWithinOnePolygon(const dtNavMesh& navMesh, dtPathCorridor& corridor, const float* to,
+                          const dtNavMeshQuery& query) {
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    const int vertCount = OnePolygonVertices(navMesh, corridor, verts);
+    if (vertCount == 0 || !dtVisfinite(to) || !dtPointInPolygon(to, verts, vertCount))
+        return false;
+    const dtPolyRef ref = corridor.getFirstPoly();
+    float moved[3] = {to[0], corridor.getPos()[1], to[2]};
+    query.getPolyHeight(ref, to, &moved[1]);
+    float target[3];
+    dtVcopy(target, corridor.getTarget());  // reset() overwrites it
+    corridor.reset(ref, moved);
+    corridor.setCorridor(target, &ref, 1);
+    return true;
 }
 
 // Frees Recast build products at scope exit.
@@ -842,7 +868,8 @@ void NavigationSystem::Settle(std::size_t i, dtNavMeshQuery& query) {
     }
     float target[3] = {in.corrected[2 * k], s.pos[1], in.corrected[2 * k + 1]};
     s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
-    if (s.moved && s.corridor->movePosition(target, &query, &in.filter))
+    if (s.moved && (MoveWithinOnePolygon(*m_NavMesh, *s.corridor, target, query) ||
+                    s.corridor->movePosition(target, &query, &in.filter)))
         dtVcopy(s.pos, s.corridor->getPos());
 }
 
