@@ -200,6 +200,11 @@ for run in world:
     peer = PEER_MS.get(units)
     peer_lines.append(f"| {units:,} | " + (f"{peer:g} ms | {peer / ours:.0f}×" if peer else "— | —") +
                       f" | {ours:.3g} ms | " + (f"{kernel:.3g} ms | {ours / kernel:.2g}×" if kernel else "— | —") + " |")
+# The frame's cost per agent at each size, against the base of 500 (the target: at most 1.15 × up to 20,000).
+costs = {int(m.group(1)): r["us_per_agent"] for r in world
+         if (m := re.match(r"^BM_CostPerAgent/(\d+)/.*_median$", r["name"])) and "us_per_agent" in r}
+cost_lines = [f"| {units:,} | {cost:.3g} µs | " + (f"{cost / costs[500]:.2f}×" if 500 in costs else "—") + " |"
+              for units, cost in sorted(costs.items())]
 threads_lines = [f"| {int(r['workers'])} | {r['median_ms']:.3g} ms | {r.get('speed_up', 0):.2f}× | "
                  f"{'yes' if r.get('same_as_one_thread') == 1 else 'no'} |"
                  for r in world if r["name"].startswith("BM_BattleFrameOnThreads") and "workers" in r]
@@ -229,6 +234,10 @@ if peer_lines:
               "machine and are not re-measured here.", "",
               "| units | peer | peer ÷ ours | ours | bare kernel | ours ÷ kernel |", "|---|---|---|---|---|---|"]
     lines += peer_lines
+if cost_lines:
+    lines += ["", "The frame's cost per agent (one thread), against its cost at 500 agents (the target: at most",
+              "1.15 × up to 20,000):", "", "| agents | cost per agent | × at 500 |", "|---|---|---|"]
+    lines += cost_lines
 if threads_lines:
     lines += ["", "10,000 units on worker threads (`world.threads`), each against one thread in the same run:", "",
               "| threads | frame median | speed-up | same positions as on one thread |", "|---|---|---|---|"]
