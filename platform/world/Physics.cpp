@@ -177,8 +177,9 @@ void PhysicsSystem::Deliver(bool enter) {
     std::vector<Ref<Component>> receivers;
     auto notify = [&](Collider& self, Collider& other) {
         receivers.clear();
+        // Only the components whose type overrides a trigger callback: the others' are empty.
         for (const auto& component : self.GetGameObject().Components())
-            if (component.get() != &self.GetTransform())
+            if (CallbackInvoker::HearsTriggers(*component))
                 receivers.emplace_back(component.get());
         for (auto& receiver : receivers) {
             Component* c = receiver.Get();
