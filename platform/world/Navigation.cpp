@@ -38,30 +38,50 @@ constexpr float kContactMargin = 1.25f;
 // The fewest agents a chunk of a parallel phase takes: enough to outweigh handing the chunk over.
 constexpr std::size_t kAgentGrain = 32;
 
-// The vertices of the one ground polygon a corridor consists of; 0 for any other corridor.
-int OnePolygonVertices(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* verts) {
+// The one ground polygon a corridor consists of, with its vertices; vertCount 0 for any other corridor.
+struct OnePolygon {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
-    if (corridor.getPathCount() != 1 ||
-        dtStatusFailed(navMesh.getTileAndPolyByRef(corridor.getFirstPoly(), &tile, &poly)) ||
-        poly->getType() != DT_POLYTYPE_GROUND)
-        return 0;
-    for (int v = 0; v < poly->vertCount; ++v)
-        dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
-    return poly->vertCount;
-}
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    int vertCount = 0;
+
+    OnePolygon(const dtNavMesh& navMesh, const dtPathCorridor& corridor) {
+        if (corridor.getPathCount() != 1 ||
+            dtStatusFailed(navMesh.getTileAndPolyByRef(corridor.getFirstPoly(), &tile, &poly)) ||
+            poly->getType() != DT_POLYTYPE_GROUND)
+            return;
+        vertCount = poly->vertCount;
+        for (int v = 0; v < vertCount; ++v)
+            dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
+    }
+    bool Contains(const float* point) const {
+        return vertCount > 0 && dtPointInPolygon(point, verts, vertCount);
+    }
+
+    // The height every vertex of the polygon and of its detail mesh shares, if one: then Detour's height
+    // anywhere on it is that one (each triangle's interpolation, and the nearest edge's, adds nothing).
+    bool FlatHeight(float& height) const {
+        height = verts[1];
+        for (int v = 1; v < vertCount; ++v)
+            if (verts[v * 3 + 1] != height)
+                return false;
+        const dtPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
+        for (unsigned v = 0; v < detail.vertCount; ++v)
+            if (tile->detailVerts[(detail.vertBase + v) * 3 + 1] != height)
+                return false;
+        return !(height == 0 && std::signbit(height));  // -0 plus the interpolation's 0 would be +0
+    }
+};
 
 // The next corner of a corridor that is one ground polygon with both its ends inside, as Detour's
 // findCorners gives it (the target, or none within its 1 cm of pruning), without the distances to every
 // edge that it measures on the way; -1 for any other corridor.
 int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* corner,
                      unsigned char* flags) {
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    const int vertCount = OnePolygonVertices(navMesh, corridor, verts);
+    const OnePolygon polygon(navMesh, corridor);
     const float* pos = corridor.getPos();
     const float* target = corridor.getTarget();
-    if (vertCount == 0 || !dtPointInPolygon(pos, verts, vertCount) ||
-        !dtPointInPolygon(target, verts, vertCount))
+    if (!polygon.Contains(pos) || !polygon.Contains(target))
         return -1;
     if (dtVdist2DSqr(target, pos) <= dtSqr(0.01f))
         return 0;
@@ -75,13 +95,15 @@ int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, f
 // the detail mesh) without the search; false, and nothing moved, for any other move.
 bool MoveWithinOnePolygon(const dtNavMesh& navMesh, dtPathCorridor& corridor, const float* to,
                           const dtNavMeshQuery& query) {
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    const int vertCount = OnePolygonVertices(navMesh, corridor, verts);
-    if (vertCount == 0 || !dtVisfinite(to) || !dtPointInPolygon(to, verts, vertCount))
+    const OnePolygon polygon(navMesh, corridor);
+    if (!dtVisfinite(to) || !polygon.Contains(to))
         return false;
     const dtPolyRef ref = corridor.getFirstPoly();
     float moved[3] = {to[0], corridor.getPos()[1], to[2]};
-    query.getPolyHeight(ref, to, &moved[1]);
+    if (!polygon.FlatHeight(moved[1])) {
+        moved[1] = corridor.getPos()[1];
+        query.getPolyHeight(ref, to, &moved[1]);
+    }
     float target[3];
     dtVcopy(target, corridor.getTarget());  // reset() overwrites it
     corridor.reset(ref, moved);
