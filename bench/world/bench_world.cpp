@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,9 @@ void BM_BattleFrameOnThreads(benchmark::State& state) {
     state.counters["workers"] = many.GetSystem<WorkerPool>().Threads();
     state.counters["same_as_one_thread"] = PositionDigest(one) == PositionDigest(many) ? 1 : 0;
     state.counters["target"] = threads >= 4 ? 3.0 : 0.8 * threads;
+    // The speed-up needs idle cores: the machine's load beside it, as the balance runs give theirs.
+    double load = 0;
+    state.counters["load_1min"] = ::getloadavg(&load, 1) == 1 ? load : -1;
 }
 BENCHMARK(BM_BattleFrameOnThreads)
     ->ArgsProduct({{10000}, {1, 2, 4}})
