@@ -38,6 +38,18 @@ constexpr float kContactMargin = 1.25f;
 // The fewest agents a chunk of a parallel phase takes: enough to outweigh handing the chunk over.
 constexpr std::size_t kAgentGrain = 32;
 
+// A point found inside a polygon, kept so that the same question is not asked again: the answer
+// depends on nothing but the point's x and z and the polygon.
+struct InsidePoint {
+    dtPolyRef polygon = 0;
+    float x = 0, z = 0;
+
+    bool Holds(dtPolyRef ref, const float* point) const {
+        return polygon != 0 && ref == polygon && point[0] == x && point[2] == z;
+    }
+    void Set(dtPolyRef ref, const float* point) { *this = {ref, point[0], point[2]}; }
+};
+
 // The one ground polygon a corridor consists of, with its vertices; vertCount 0 for any other corridor.
 struct OnePolygon {
     const dtMeshTile* tile = nullptr;
@@ -76,13 +88,17 @@ struct OnePolygon {
 // The next corner of a corridor that is one ground polygon with both its ends inside, as Detour's
 // findCorners gives it (the target, or none within its 1 cm of pruning), without the distances to every
 // edge that it measures on the way; -1 for any other corridor.
-int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, float* corner,
-                     unsigned char* flags) {
-    const OnePolygon polygon(navMesh, corridor);
+// `posInside` and `targetInside` spare the tests the moves and plans within the polygon have made.
+int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, const InsidePoint& posInside,
+                     const InsidePoint& targetInside, float* corner, unsigned char* flags) {
     const float* pos = corridor.getPos();
     const float* target = corridor.getTarget();
-    if (!polygon.Contains(pos) || !polygon.Contains(target))
-        return -1;
+    const dtPolyRef ref = corridor.getFirstPoly();
+    if (corridor.getPathCount() != 1 || !posInside.Holds(ref, pos) || !targetInside.Holds(ref, target)) {
+        const OnePolygon polygon(navMesh, corridor);
+        if (!polygon.Contains(pos) || !polygon.Contains(target))
+            return -1;
+    }
     if (dtVdist2DSqr(target, pos) <= dtSqr(0.01f))
         return 0;
     dtVcopy(corner, target);
@@ -140,9 +156,11 @@ struct NavigationSystem::Steered {
     float maxSpeed = 0;
     float maxAcceleration = 0;
     bool hasTarget = false;
-    bool partial = false;  // the path ends short of an unreachable destination
-    bool moved = false;    // in the last step
-    bool nested = false;   // below another agent's transform when it joined: written back in turn
+    bool partial = false;      // the path ends short of an unreachable destination
+    bool moved = false;        // in the last step
+    bool nested = false;       // below another agent's transform when it joined: written back in turn
+    InsidePoint posInside;     // the position, as the last move within the corridor's one polygon found it
+    InsidePoint targetInside;  // the target, as the last plan within that polygon found it
 };
 
 struct NavigationSystem::Internals {
@@ -419,6 +437,7 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     s.hasTarget = false;
     s.partial = false;
     s.nested = false;
+    s.posInside = s.targetInside = {};
     for (Transform* above = s.transform->Parent(); above && !s.nested; above = above->Parent())
         s.nested = above->GetGameObject().GetComponent<NavMeshAgent>() != nullptr;
     in.nestedCount += s.nested ? 1 : 0;
@@ -527,6 +546,7 @@ bool NavigationSystem::Plan(NavMeshAgent& agent, Vector3 destination) {
             for (int v = 0; v < poly->vertCount; ++v)
                 dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
             if (dtPointInPolygon(goal, verts, poly->vertCount)) {
+                s.targetInside.Set(last, goal);
                 goal[1] = corridor.getTarget()[1];
                 int count = corridor.getPathCount();  // copied out: the corridor copies from its argument
                 std::copy_n(corridor.getPath(), count, m_Internals->path);
@@ -746,7 +766,8 @@ void NavigationSystem::Steer(float deltaTime) {
             Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
             float wantX = 0, wantZ = 0;
             if (s.hasTarget) {
-                int found = OnePolygonCorner(*m_NavMesh, *s.corridor, corners, cornerFlags);
+                int found = OnePolygonCorner(*m_NavMesh, *s.corridor, s.posInside, s.targetInside, corners,
+                                             cornerFlags);
                 if (found < 0)
                     found = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, query, &in.filter);
                 if (found > 0) {
@@ -890,9 +911,13 @@ void NavigationSystem::Settle(std::size_t i, dtNavMeshQuery& query) {
     }
     float target[3] = {in.corrected[2 * k], s.pos[1], in.corrected[2 * k + 1]};
     s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
-    if (s.moved && (MoveWithinOnePolygon(*m_NavMesh, *s.corridor, target, query) ||
-                    s.corridor->movePosition(target, &query, &in.filter)))
-        dtVcopy(s.pos, s.corridor->getPos());
+    if (!s.moved)
+        return;
+    if (MoveWithinOnePolygon(*m_NavMesh, *s.corridor, target, query))
+        s.posInside.Set(s.corridor->getFirstPoly(), target);
+    else if (!s.corridor->movePosition(target, &query, &in.filter))
+        return;
+    dtVcopy(s.pos, s.corridor->getPos());
 }
 
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
