@@ -40,6 +40,7 @@ if(NOT TARGET recast)
   target_include_directories(recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
   target_link_libraries(recast INTERFACE ${DETOUR_CROWD_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY})
 endif()
+qarn_dependency(TBB CONFIG)  # the parallel phases' worker threads
 
 # frame: the image decoder
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)

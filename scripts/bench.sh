@@ -2,6 +2,7 @@
 # Builds Release, runs every benchmark program under build/release/bench/ (each a Google Benchmark
 # binary) and writes bench/README.md: every benchmark with its target and its latest figure.
 #   scripts/bench.sh            all of them
+#   scripts/bench.sh bench_world bench_game   only these; the other programs' rows stay as they were
 #   BENCH_TIMEOUT=600 scripts/bench.sh   seconds one program may take (default 900)
 # A program that is missing, fails to build or crashes is listed as such; it never stops the report.
 set -uo pipefail
@@ -19,6 +20,13 @@ cmake --build "$build" -j "$jobs" -- -k 0 || echo "bench: some targets did not b
 rm -rf "$out"
 mkdir -p "$out"
 mapfile -t programs < <(find "$build/bench" -type f -perm -u+x -name 'bench_*' | sort)
+if (($# > 0)); then
+  chosen=()
+  for program in "${programs[@]}"; do
+    for name in "$@"; do [[ $(basename "$program") == "$name" ]] && chosen+=("$program"); done
+  done
+  programs=("${chosen[@]}")
+fi
 for program in "${programs[@]}"; do
   name=$(basename "$program")
   echo "bench: running $name"
@@ -28,9 +36,9 @@ for program in "${programs[@]}"; do
   echo $? >"$out/$name.rc"
 done
 
-python3 - "$out" "$root/bench/README.md" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null)" <<'PY'
+python3 - "$out" "$root/bench/README.md" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null)" "$#" <<'PY'
 import json, os, re, sys, datetime
-out, readme, commit = sys.argv[1], sys.argv[2], sys.argv[3]
+out, readme, commit, partial = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] != "0"
 
 # (name pattern, target text, check). A check is (figure, op, value): figure is "time" (the
 # benchmark's real time in ns) or a counter name, value a number or another counter's name; or
@@ -48,11 +56,19 @@ TARGETS = [
     (r"^BM_OpenStore/20/", "store open with its integrity check, 20 keys ≤ 1 ms", ("time", "<=", 1e6)),
     (r"^BM_OpeningCheck", "comparison: the opening check alone, quick_check (full:0) and integrity_check (full:1)",
      None),
-    (r"^BM_BattleFrame/2000", "2,000 agents: frame median ≤ 2.5 ms, p99 ≤ 4 ms",
-     [("median_ms", "<=", 2.5), ("p99_ms", "<=", 4)]),
-    (r"^BM_CostPerAgent/10000", "cost per agent at 10,000 ≤ 1.5 × at 100",
-     ("ratio", r"^BM_CostPerAgent/100/", "us_per_agent", "<=", 1.5)),
-    (r"^BM_CostPerAgent", "cost per agent at 10,000 ≤ 1.5 × at 100 (the base)", None),
+    (r"^BM_BattleFrame/2000/", "2,000 agents: frame median ≤ 2.5 ms, p99 ≤ 4 ms, ≤ 1.3 × the bare kernel (vs_kernel)",
+     [("median_ms", "<=", 2.5), ("p99_ms", "<=", 4), ("vs_kernel", "<=", 1.3)]),
+    (r"^BM_BattleFrame/10000/", "10,000 agents: one thread ≤ 1.3 × the bare kernel (vs_kernel)",
+     ("vs_kernel", "<=", 1.3)),
+    (r"^BM_BattleFrame/", "comparison: the peer's largest battle, and the bare kernel beside it", None),
+    (r"^BM_CostPerAgent/10000/", "cost per agent at 10,000 ≤ 1.5 × at 100 and ≤ 1.15 × at 500",
+     [("ratio", r"^BM_CostPerAgent/100/", "us_per_agent", "<=", 1.5),
+      ("ratio", r"^BM_CostPerAgent/500/", "us_per_agent", "<=", 1.15)]),
+    (r"^BM_CostPerAgent/(2000|20000)/", "cost per agent up to 20,000 ≤ 1.15 × at 500",
+     ("ratio", r"^BM_CostPerAgent/500/", "us_per_agent", "<=", 1.15)),
+    (r"^BM_CostPerAgent", "cost per agent: the bases (100 for 10,000; 500 for 2,000 to 20,000)", None),
+    (r"^BM_BattleFrameOnThreads", "10,000 agents on worker threads: speed-up ≥ its target counter (3 on 4 threads), the same positions as on one",
+     [("speed_up", ">=", "target"), ("same_as_one_thread", ">=", 1)]),
     (r"^BM_TriggerDetection/2000", "trigger detection of 2,000 units ≤ 0.25 ms", ("time", "<=", 2.5e5)),
     (r"^BM_IncreaseCount", "IncreaseCount ≤ 1 µs", ("time", "<=", 1e3)),
     (r"^BM_EmptyFrame", "baseline of the idle time-server poll (frame without it)", None),
@@ -153,6 +169,46 @@ for file in sorted(os.listdir(out)):
         time = f"{run['real_time']:.4g} {run.get('time_unit', 'ns')}"
         rows.append((program, run["name"], text, time + (f"; {extra}" if extra else ""), verdict(run, check, runs)))
 
+# A partial run keeps the earlier rows of the programs it did not run, and says so.
+ran = {file[:-3] for file in os.listdir(out) if file.endswith(".rc")}
+kept, earlier = [], ""
+if partial and os.path.exists(readme):
+    for line in open(readme):
+        # The oldest date the kept rows may carry: an earlier partial run's own note, else its date.
+        if line.startswith("Earlier rows:") or (line.startswith("Latest run:") and not earlier):
+            earlier = line.split(":", 1)[1].strip().rstrip(".")
+        cells = [c.strip() for c in line.strip().strip("|").split(" | ")]
+        if line.startswith("| bench_") and len(cells) == 5 and cells[0] not in ran:
+            kept.append(tuple(cells))
+rows = sorted(kept + rows, key=lambda row: row[0])
+
+# The crowd step beside the bare kernel of the same battle (one run), and the Godot 3 peer of the same
+# battle as measured on the reference machine (not re-measured here).
+PEER_MS = {2000: 95.3, 10000: 527.0, 20000: 1079.0}
+world = []
+try:
+    world = json.load(open(os.path.join(out, "bench_world.json"))).get("benchmarks", [])
+except Exception:
+    pass
+peer_lines = []
+for run in world:
+    match = re.match(r"^BM_BattleFrame/(\d+)/", run["name"])
+    if not match or "median_ms" not in run:
+        continue
+    units = int(match.group(1))
+    ours, kernel = run["median_ms"], run.get("kernel_median_ms")
+    peer = PEER_MS.get(units)
+    peer_lines.append(f"| {units:,} | " + (f"{peer:g} ms | {peer / ours:.0f}×" if peer else "— | —") +
+                      f" | {ours:.3g} ms | " + (f"{kernel:.3g} ms | {ours / kernel:.2g}×" if kernel else "— | —") + " |")
+# The frame's cost per agent at each size, against the base of 500 (the target: at most 1.15 × up to 20,000).
+costs = {int(m.group(1)): r["us_per_agent"] for r in world
+         if (m := re.match(r"^BM_CostPerAgent/(\d+)/.*_median$", r["name"])) and "us_per_agent" in r}
+cost_lines = [f"| {units:,} | {cost:.3g} µs | " + (f"{cost / costs[500]:.2f}×" if 500 in costs else "—") + " |"
+              for units, cost in sorted(costs.items())]
+threads_lines = [f"| {int(r['workers'])} | {r['median_ms']:.3g} ms | {r.get('speed_up', 0):.2f}× | "
+                 f"{'yes' if r.get('same_as_one_thread') == 1 else 'no'} |"
+                 for r in world if r["name"].startswith("BM_BattleFrameOnThreads") and "workers" in r]
+
 lines = [
     "# Benchmarks",
     "",
@@ -163,13 +219,29 @@ lines = [
     "target is one number; the others are read from the counters.",
     "",
     f"Latest run: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')} UTC, commit {commit or 'unknown'}, "
-    f"{os.cpu_count()} CPUs.",
+    f"{os.cpu_count()} CPUs" + (f" ({', '.join(sorted(ran))} only)." if partial else "."),
+] + ([f"Earlier rows: {earlier}."] if partial and kept and earlier else []) + [
     "",
     "| Program | Benchmark | Target | Latest figure | |",
     "|---|---|---|---|---|",
 ]
 for row in rows:
     lines.append("| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |")
+if peer_lines:
+    lines += ["", "## The crowd step, the bare kernel and the peer", "",
+              "One thread; the bare kernel (`bench/world/BareKernel.h`) runs the same battle right after the",
+              "step, in the same run. The peer's figures (Godot 3, the same battle) come from the reference",
+              "machine and are not re-measured here.", "",
+              "| units | peer | peer ÷ ours | ours | bare kernel | ours ÷ kernel |", "|---|---|---|---|---|---|"]
+    lines += peer_lines
+if cost_lines:
+    lines += ["", "The frame's cost per agent (one thread), against its cost at 500 agents (the target: at most",
+              "1.15 × up to 20,000):", "", "| agents | cost per agent | × at 500 |", "|---|---|---|"]
+    lines += cost_lines
+if threads_lines:
+    lines += ["", "10,000 units on worker threads (`world.threads`), each against one thread in the same run:", "",
+              "| threads | frame median | speed-up | same positions as on one thread |", "|---|---|---|---|"]
+    lines += threads_lines
 if problems:
     lines += ["", "Programs that did not finish cleanly:", ""] + [f"- {p}" for p in problems]
 open(readme, "w").write("\n".join(lines) + "\n")

@@ -12,7 +12,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
   libfmt-dev libcli11-dev libcpp-httplib-dev
   libglm-dev libstb-dev libtweeny-dev
-  libopenmpi-dev openmpi-bin
+  libopenmpi-dev openmpi-bin libtbb-dev
   xvfb xauth
 )
 

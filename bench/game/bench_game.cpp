@@ -44,6 +44,7 @@ struct MassBattle {
         host->LoadScene([&] {
             Engine::CreateObject("Ground").AddComponent<Engine::NavMeshGround>().size = {80, 80};
             Engine::GameObject& camera = Engine::CreateObject("Main Camera");
+            camera.SetTag("MainCamera");  // as the game scene does: Camera::Main finds it in its cache
             camera.GetTransform().SetPosition({0, 40, -30});
             camera.GetTransform().SetEulerAngles({55, 0, 0});
             camera.AddComponent<Engine::Camera>().SetOrthographicSize(25);

@@ -1,12 +1,17 @@
 // Costs of the battle world: a full 60 Hz frame of two marching armies (navigation and trigger
-// contacts), how that cost scales per agent, and trigger detection alone for a packed crowd.
+// contacts) beside the bare kernel of the same battle (BareKernel.h), how that cost scales per agent,
+// how it spreads over worker threads, and trigger detection alone for a packed crowd.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "bench/world/BareKernel.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -15,6 +20,7 @@
 #include "platform/world/NavMeshSurface.h"
 #include "platform/world/Navigation.h"
 #include "platform/world/Physics.h"
+#include "platform/world/WorkerPool.h"
 
 namespace {
 
@@ -73,11 +79,47 @@ void BuildBattle(World& world, int perSide) {
     });
 }
 
-// One frame of a 1,000-against-1,000 battle over ten simulated seconds: the march, the clash and the melee.
+// Medians of frame times in milliseconds.
+template <class Frame>
+std::vector<double> TimeFrames(std::size_t count, Frame&& frame) {
+    std::vector<double> frames;
+    frames.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        frame();
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+double Median(const std::vector<double>& sorted) {
+    return sorted[sorted.size() / 2];
+}
+
+// A digest of where every agent stands, to compare runs bit for bit.
+std::uint64_t PositionDigest(World& world) {
+    std::uint64_t digest = 1469598103934665603ull;
+    for (NavMeshAgent* agent : world.FindObjectsOfType<NavMeshAgent>()) {
+        Vector3 p = agent->GetTransform().Position();
+        std::uint32_t bits[3];
+        std::memcpy(bits, &p, sizeof bits);
+        for (std::uint32_t b : bits)
+            digest = (digest ^ b) * 1099511628211ull;
+    }
+    return digest;
+}
+
+// One frame of a battle of N agents over ten simulated seconds (the march, the clash and the melee), on
+// one thread, and the bare kernel of the same battle for as many frames right after it. 2,000, 10,000
+// and 20,000 are the sizes of the peer the game is compared with.
 void BM_BattleFrame(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
+    const int agents = static_cast<int>(state.range(0));
     World world;
-    BuildBattle(world, static_cast<int>(state.range(0)) / 2);
+    world.GetSystem<WorkerPool>().SetThreads(1);
+    BuildBattle(world, agents / 2);
     world.Step(1.0 / 60);
     std::vector<double> frames;
     for (auto _ : state) {
@@ -87,17 +129,25 @@ void BM_BattleFrame(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(frames.begin(), frames.end());
-    state.counters["median_ms"] = frames[frames.size() / 2];
+    BenchWorld::BareKernel kernel;
+    kernel.Build(agents / 2);
+    kernel.Step(1.0f / 60);
+    std::vector<double> kernelFrames = TimeFrames(frames.size(), [&] { kernel.Step(1.0f / 60); });
+    state.counters["median_ms"] = Median(frames);
     state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     state.counters["contacts"] = static_cast<double>(world.GetSystem<PhysicsSystem>().ContactCount());
+    state.counters["kernel_median_ms"] = Median(kernelFrames);
+    state.counters["kernel_contacts"] = static_cast<double>(kernel.Contacts());
+    state.counters["vs_kernel"] = Median(frames) / Median(kernelFrames);
 }
-BENCHMARK(BM_BattleFrame)->Arg(2000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFrame)->Arg(2000)->Arg(10000)->Arg(20000)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // The same battle at different sizes; the counter is the frame's cost per agent, averaged over the
 // march and the clash.
 void BM_CostPerAgent(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     World world;
+    world.GetSystem<WorkerPool>().SetThreads(1);
     BuildBattle(world, static_cast<int>(state.range(0)) / 2);
     world.Step(1.0 / 60);
     for (auto _ : state)
@@ -108,10 +158,58 @@ void BM_CostPerAgent(benchmark::State& state) {
 }
 BENCHMARK(BM_CostPerAgent)
     ->Arg(100)
+    ->Arg(500)
+    ->Arg(2000)
     ->Arg(10000)
+    ->Arg(20000)
     ->Iterations(300)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The battle's frame on 1, 2 and 4 worker threads ("world.threads"), beside the same battle on one
+// thread stepped in turn with it, frame for frame, so that both see the same load of a shared machine:
+// the median, the speed-up over one thread and whether every agent ends where it does on one thread,
+// bit for bit.
+void BM_BattleFrameOnThreads(benchmark::State& state) {
+    Log::SetConsoleEnabled(false);
+    const int agents = static_cast<int>(state.range(0)), threads = static_cast<int>(state.range(1));
+    World one, many;
+    one.GetSystem<WorkerPool>().SetThreads(1);
+    many.GetSystem<WorkerPool>().SetThreads(threads);
+    for (World* world : {&one, &many}) {
+        BuildBattle(*world, agents / 2);
+        world->Step(1.0 / 60);
+    }
+    std::vector<double> oneFrames, manyFrames;
+    auto timed = [](World& world, std::vector<double>& frames) {
+        auto start = std::chrono::steady_clock::now();
+        world.Step(1.0 / 60);
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        timed(many, manyFrames);
+        state.PauseTiming();
+        timed(one, oneFrames);
+        state.ResumeTiming();
+    }
+    std::sort(oneFrames.begin(), oneFrames.end());
+    std::sort(manyFrames.begin(), manyFrames.end());
+    state.counters["median_ms"] = Median(manyFrames);
+    state.counters["one_thread_median_ms"] = Median(oneFrames);
+    state.counters["speed_up"] = Median(oneFrames) / Median(manyFrames);
+    state.counters["workers"] = many.GetSystem<WorkerPool>().Threads();
+    state.counters["same_as_one_thread"] = PositionDigest(one) == PositionDigest(many) ? 1 : 0;
+    state.counters["target"] = threads >= 4 ? 3.0 : 0.8 * threads;
+    // The speed-up needs idle cores: the machine's load beside it, as the balance runs give theirs.
+    double load = 0;
+    state.counters["load_1min"] = ::getloadavg(&load, 1) == 1 ? load : -1;
+}
+BENCHMARK(BM_BattleFrameOnThreads)
+    ->ArgsProduct({{10000}, {1, 2, 4}})
+    ->ArgNames({"agents", "threads"})
+    ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
 // Trigger detection alone: 2,000 bodies packed so that each touches its eight neighbours.

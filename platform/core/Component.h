@@ -25,6 +25,8 @@ inline constexpr std::uint8_t kPhaseUpdate = 1;
 inline constexpr std::uint8_t kPhaseFixedUpdate = 2;
 inline constexpr std::uint8_t kPhaseLateUpdate = 4;
 inline constexpr std::uint8_t kPhaseOnGUI = 8;
+/// Beside the phases: the type overrides OnTriggerEnter or OnTriggerExit, so contact notices reach it.
+inline constexpr std::uint8_t kHearsTriggers = 16;
 /// The world keeps one list of every component and one per per-frame phase.
 inline constexpr int kBehaviourLists = 5;
 
@@ -87,9 +89,11 @@ private:
     friend class Transform;
 
     /// The per-frame phases whose callback T overrides (declares itself or inherits from a class
-    /// between it and Component).
+    /// between it and Component), and kHearsTriggers when it overrides a trigger callback.
     template <class T>
     static constexpr std::uint8_t OverriddenPhases();
+    template <class T>
+    static constexpr bool OverridesTriggers();
 
     GameObject* m_GameObject = nullptr;
     std::uint64_t m_CreationIndex = 0;
@@ -97,7 +101,7 @@ private:
     int m_BehaviourOrder = 0;
     int m_TaskCount = 0;        // live tasks owned, so that destruction skips the scheduler when 0
     int m_InvokeCount = 0;      // pending delayed calls owned
-    std::uint8_t m_Phases = 0;  // per-frame phases its type overrides
+    std::uint8_t m_Phases = 0;  // per-frame phases its type overrides, and kHearsTriggers
     bool m_Enabled = true;
     bool m_Awoken = false;
     bool m_Started = false;
@@ -117,7 +121,23 @@ constexpr std::uint8_t Component::OverriddenPhases() {
     return (std::is_same_v<decltype(&T::Update), Base> ? 0 : kPhaseUpdate) |
            (std::is_same_v<decltype(&T::FixedUpdate), Base> ? 0 : kPhaseFixedUpdate) |
            (std::is_same_v<decltype(&T::LateUpdate), Base> ? 0 : kPhaseLateUpdate) |
-           (std::is_same_v<decltype(&T::OnGUI), Base> ? 0 : kPhaseOnGUI);
+           (std::is_same_v<decltype(&T::OnGUI), Base> ? 0 : kPhaseOnGUI) |
+           (OverridesTriggers<T>() ? kHearsTriggers : 0);
+}
+
+template <class T>
+constexpr bool Component::OverridesTriggers() {
+    // Trigger callbacks are usually overridden protected. Named through T from here, Component's own
+    // (protected) version can be named, an override that T or a class between declares protected or
+    // private cannot: a name that cannot be formed is an override, as is one of another class.
+    using Base = void (Component::*)(Collider&);
+    auto overrides = [](auto member) { return !std::is_same_v<decltype(member), Base>; };
+    bool enter = true, exit = true;
+    if constexpr (requires { &T::OnTriggerEnter; })
+        enter = overrides(&T::OnTriggerEnter);
+    if constexpr (requires { &T::OnTriggerExit; })
+        exit = overrides(&T::OnTriggerExit);
+    return enter || exit;
 }
 
 /// Calls a component's protected callbacks on behalf of the engine's systems (triggers, GUI passes).
@@ -125,6 +145,7 @@ class CallbackInvoker {
 public:
     static void TriggerEnter(Component& target, Collider& other);
     static void TriggerExit(Component& target, Collider& other);
+    static bool HearsTriggers(const Component& target) { return (target.m_Phases & kHearsTriggers) != 0; }
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@ namespace Engine {
 
 void GroundGrid::Build(std::span<const Vector2> points, double minCell) {
     m_Order.clear();
+    m_Places.clear();
     m_CellStart.assign(1, 0);
     m_Columns = m_Rows = 0;
     if (points.empty())
@@ -39,9 +40,12 @@ void GroundGrid::Build(std::span<const Vector2> points, double minCell) {
     for (std::size_t c = 1; c < m_CellStart.size(); ++c)
         m_CellStart[c] += m_CellStart[c - 1];
     m_Order.resize(points.size());
+    m_Places.resize(points.size());
     m_Fill.assign(m_CellStart.begin(), m_CellStart.end() - 1);
-    for (std::size_t i = 0; i < points.size(); ++i)
-        m_Order[m_Fill[m_PointCell[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        m_Places[i] = m_Fill[m_PointCell[i]]++;
+        m_Order[m_Places[i]] = static_cast<std::uint32_t>(i);
+    }
 }
 
 }  // namespace Engine

@@ -10,6 +10,8 @@
 
 namespace Engine {
 
+class NavigationSystem;
+
 class NavMeshAgent final : public Component {
 public:
     /// Sends the agent to the navmesh point nearest `destination`. False, and nothing changes, when the
@@ -65,10 +67,11 @@ private:
     float m_AngularSpeed = 120.0f;
     Vector3 m_Destination{0, 0, 0};
     Vector3 m_Velocity{0, 0, 0};
-    Vector3 m_LastWritten{0, 0, 0};  // where navigation last put the transform, to notice outside moves
-    float m_AppliedRadius = -1;      // world radius last given to the crowd
-    float m_Heading = 0;             // yaw in degrees navigation last gave the transform
-    bool m_HeadingKnown = false;     // false until navigation first turns it
+    Vector3 m_LastWritten{0, 0, 0};        // where navigation last put the transform, to notice outside moves
+    float m_AppliedRadius = -1;            // world radius last given to the crowd
+    float m_Heading = 0;                   // yaw in degrees navigation last gave the transform
+    bool m_HeadingKnown = false;           // false until navigation first turns it
+    NavigationSystem* m_System = nullptr;  // the one it joined, set while m_SystemIndex >= 0
     int m_SystemIndex = -1;
     int m_CrowdIndex = -1;          // slot in the crowd, -1 when not steered
     bool m_HasDestination = false;  // set since joining: walk there once on the navmesh

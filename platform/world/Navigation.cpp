@@ -17,6 +17,7 @@
 #include "platform/world/GroundGrid.h"
 #include "platform/world/NavMeshAgent.h"
 #include "platform/world/NavMeshSurface.h"
+#include "platform/world/WorkerPool.h"
 
 namespace Engine {
 
@@ -34,6 +35,97 @@ constexpr float kArrivalDistance = 1e-3f;
 // Pairs within this many times their radii are kept for the contact passes, so that the first pushes
 // cannot bring in a pair nobody looks at.
 constexpr float kContactMargin = 1.25f;
+// The fewest agents a chunk of a parallel phase takes: enough to outweigh handing the chunk over.
+constexpr std::size_t kAgentGrain = 32;
+
+// A point found inside a polygon, kept so that the same question is not asked again: the answer
+// depends on nothing but the point's x and z and the polygon.
+struct InsidePoint {
+    dtPolyRef polygon = 0;
+    float x = 0, z = 0;
+
+    bool Holds(dtPolyRef ref, const float* point) const {
+        return polygon != 0 && ref == polygon && point[0] == x && point[2] == z;
+    }
+    void Set(dtPolyRef ref, const float* point) { *this = {ref, point[0], point[2]}; }
+};
+
+// The one ground polygon a corridor consists of, with its vertices; vertCount 0 for any other corridor.
+struct OnePolygon {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    int vertCount = 0;
+
+    OnePolygon(const dtNavMesh& navMesh, const dtPathCorridor& corridor) {
+        if (corridor.getPathCount() != 1 ||
+            dtStatusFailed(navMesh.getTileAndPolyByRef(corridor.getFirstPoly(), &tile, &poly)) ||
+            poly->getType() != DT_POLYTYPE_GROUND)
+            return;
+        vertCount = poly->vertCount;
+        for (int v = 0; v < vertCount; ++v)
+            dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
+    }
+    bool Contains(const float* point) const {
+        return vertCount > 0 && dtPointInPolygon(point, verts, vertCount);
+    }
+
+    // The height every vertex of the polygon and of its detail mesh shares, if one: then Detour's height
+    // anywhere on it is that one (each triangle's interpolation, and the nearest edge's, adds nothing).
+    bool FlatHeight(float& height) const {
+        height = verts[1];
+        for (int v = 1; v < vertCount; ++v)
+            if (verts[v * 3 + 1] != height)
+                return false;
+        const dtPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
+        for (unsigned v = 0; v < detail.vertCount; ++v)
+            if (tile->detailVerts[(detail.vertBase + v) * 3 + 1] != height)
+                return false;
+        return !(height == 0 && std::signbit(height));  // -0 plus the interpolation's 0 would be +0
+    }
+};
+
+// The next corner of a corridor that is one ground polygon with both its ends inside, as Detour's
+// findCorners gives it (the target, or none within its 1 cm of pruning), without the distances to every
+// edge that it measures on the way; -1 for any other corridor.
+// `posInside` and `targetInside` spare the tests the moves and plans within the polygon have made.
+int OnePolygonCorner(const dtNavMesh& navMesh, const dtPathCorridor& corridor, const InsidePoint& posInside,
+                     const InsidePoint& targetInside, float* corner, unsigned char* flags) {
+    const float* pos = corridor.getPos();
+    const float* target = corridor.getTarget();
+    const dtPolyRef ref = corridor.getFirstPoly();
+    if (corridor.getPathCount() != 1 || !posInside.Holds(ref, pos) || !targetInside.Holds(ref, target)) {
+        const OnePolygon polygon(navMesh, corridor);
+        if (!polygon.Contains(pos) || !polygon.Contains(target))
+            return -1;
+    }
+    if (dtVdist2DSqr(target, pos) <= dtSqr(0.01f))
+        return 0;
+    dtVcopy(corner, target);
+    flags[0] = DT_STRAIGHTPATH_END;
+    return 1;
+}
+
+// Moves a corridor that is one ground polygon to a point inside that polygon, as its movePosition does
+// (the search along the surface stops at once, the corridor keeps its polygon, the height comes from
+// the detail mesh) without the search; false, and nothing moved, for any other move.
+bool MoveWithinOnePolygon(const dtNavMesh& navMesh, dtPathCorridor& corridor, const float* to,
+                          const dtNavMeshQuery& query) {
+    const OnePolygon polygon(navMesh, corridor);
+    if (!dtVisfinite(to) || !polygon.Contains(to))
+        return false;
+    const dtPolyRef ref = corridor.getFirstPoly();
+    float moved[3] = {to[0], corridor.getPos()[1], to[2]};
+    if (!polygon.FlatHeight(moved[1])) {
+        moved[1] = corridor.getPos()[1];
+        query.getPolyHeight(ref, to, &moved[1]);
+    }
+    float target[3];
+    dtVcopy(target, corridor.getTarget());  // reset() overwrites it
+    corridor.reset(ref, moved);
+    corridor.setCorridor(target, &ref, 1);
+    return true;
+}
 
 // Frees Recast build products at scope exit.
 struct RecastBuild {
@@ -64,8 +156,11 @@ struct NavigationSystem::Steered {
     float maxSpeed = 0;
     float maxAcceleration = 0;
     bool hasTarget = false;
-    bool partial = false;  // the path ends short of an unreachable destination
-    bool moved = false;    // in the last step
+    bool partial = false;      // the path ends short of an unreachable destination
+    bool moved = false;        // in the last step
+    bool nested = false;       // below another agent's transform when it joined: written back in turn
+    InsidePoint posInside;     // the position, as the last move within the corridor's one polygon found it
+    InsidePoint targetInside;  // the target, as the last plan within that polygon found it
 };
 
 struct NavigationSystem::Internals {
@@ -80,22 +175,35 @@ struct NavigationSystem::Internals {
     GroundGrid grid;
     struct GridBody {
         float x, z, radius, maxSpeed;
-        std::uint32_t index;  // in `active`
     };
-    std::vector<GridBody> bodies;  // every active entry at the frame's start, in cell order
+    std::vector<GridBody> bodies;     // every active entry at the frame's start, in cell order
+    std::vector<float> velocity;      // (x, z) per place, from the frame's start to Settle
+    std::vector<float> acceleration;  // the largest change of velocity per second, per place
     struct Contact {
-        std::uint32_t i, j;  // in `active`
+        std::uint32_t i, j;  // places in cell order
         float reach;         // sum of the radii
     };
-    std::vector<Contact> contacts;  // candidate pairs for the contact passes
-    std::vector<float> wanted;      // wanted velocity (x, z) per active entry
-    std::vector<float> predicted;   // position (x, z) per active entry after this frame's velocity
+    // Candidate pairs for the contact passes, by the grid row whose near pairs found them: a row's pairs
+    // touch that row and the next only, so the even rows, then the odd ones, run side by side.
+    std::vector<std::vector<Contact>> rowContacts;
+    std::vector<dtNavMeshQuery*> queries;  // one per worker for the corridor moves (the first is m_Query)
+    struct Reading {
+        Vector3 position;
+        float radius;
+        bool active;      // enabled, on an active object
+        bool teleported;  // moved from outside since navigation last wrote it
+    };
+    std::vector<Reading> readings;  // each registered agent's transform, read once at the frame's start
+    int nestedCount = 0;            // steered agents with `nested` set
+    std::vector<float> seek;        // velocity (x, z) towards the next corner per active entry
+    std::vector<float> wanted;      // wanted velocity (x, z) per place in cell order
+    std::vector<float> predicted;   // position (x, z) per place after this frame's velocity
     std::vector<float> corrected;   // the same, pushed apart by the contact passes
     std::vector<unsigned char> pushed;
 };
 
 NavigationSystem::NavigationSystem(World& world)
-    : m_World(world), m_Internals(std::make_unique<Internals>()) {
+    : m_World(world), m_Workers(world.GetSystem<WorkerPool>()), m_Internals(std::make_unique<Internals>()) {
     m_Internals->filter.setIncludeFlags(kWalkableFlag);
     m_Internals->filter.setExcludeFlags(0);
 }
@@ -103,6 +211,7 @@ NavigationSystem::NavigationSystem(World& world)
 NavigationSystem::~NavigationSystem() {
     for (NavMeshAgent* agent : m_Agents) {
         agent->m_SystemIndex = -1;
+        agent->m_System = nullptr;
         agent->m_CrowdIndex = -1;
     }
     DestroyNavMesh();
@@ -117,6 +226,10 @@ void NavigationSystem::DestroyNavMesh() {
     m_Internals->corridors.clear();
     m_Internals->freeSlots.clear();
     m_SteeredCount = 0;
+    m_Internals->nestedCount = 0;
+    for (std::size_t i = 1; i < m_Internals->queries.size(); ++i)
+        dtFreeNavMeshQuery(m_Internals->queries[i]);
+    m_Internals->queries.clear();
     dtFreeNavMeshQuery(m_Query);
     m_Query = nullptr;
     dtFreeNavMesh(m_NavMesh);
@@ -323,6 +436,11 @@ bool NavigationSystem::AddToCrowd(NavMeshAgent& agent) {
     dtVset(s.vel, 0, 0, 0);
     s.hasTarget = false;
     s.partial = false;
+    s.nested = false;
+    s.posInside = s.targetInside = {};
+    for (Transform* above = s.transform->Parent(); above && !s.nested; above = above->Parent())
+        s.nested = above->GetGameObject().GetComponent<NavMeshAgent>() != nullptr;
+    in.nestedCount += s.nested ? 1 : 0;
     agent.m_CrowdIndex = index;
     agent.m_HeadingKnown = false;
     ++m_SteeredCount;
@@ -341,6 +459,7 @@ void NavigationSystem::RemoveFromCrowd(NavMeshAgent& agent) {
         return;
     Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
     s.agent = nullptr;
+    m_Internals->nestedCount -= s.nested ? 1 : 0;
     m_Internals->freeSlots.push_back(agent.m_CrowdIndex);
     --m_SteeredCount;
     agent.m_CrowdIndex = -1;
@@ -350,7 +469,10 @@ void NavigationSystem::RemoveFromCrowd(NavMeshAgent& agent) {
 }
 
 void NavigationSystem::ApplyParameters(NavMeshAgent& agent) {
-    float radius = agent.WorldRadius();
+    ApplyParameters(agent, agent.WorldRadius());
+}
+
+void NavigationSystem::ApplyParameters(NavMeshAgent& agent, float radius) {
     if (!agent.m_ParametersDirty && radius == agent.m_AppliedRadius)
         return;
     Steered& s = m_Internals->steered[static_cast<std::size_t>(agent.m_CrowdIndex)];
@@ -365,6 +487,7 @@ void NavigationSystem::Register(NavMeshAgent& agent) {
     if (agent.m_SystemIndex >= 0)
         return;
     agent.m_SystemIndex = static_cast<int>(m_Agents.size());
+    agent.m_System = this;
     m_Agents.push_back(&agent);
     if (!agent.m_HasDestination)
         agent.m_Destination = agent.GetTransform().Position();
@@ -382,6 +505,7 @@ void NavigationSystem::Unregister(NavMeshAgent& agent) {
     m_Agents[index]->m_SystemIndex = static_cast<int>(index);
     m_Agents.pop_back();
     agent.m_SystemIndex = -1;
+    agent.m_System = nullptr;
 }
 
 // ---- destinations ---------------------------------------------------------------------------------
@@ -422,6 +546,7 @@ bool NavigationSystem::Plan(NavMeshAgent& agent, Vector3 destination) {
             for (int v = 0; v < poly->vertCount; ++v)
                 dtVcopy(&verts[v * 3], &tile->verts[poly->verts[v] * 3]);
             if (dtPointInPolygon(goal, verts, poly->vertCount)) {
+                s.targetInside.Set(last, goal);
                 goal[1] = corridor.getTarget()[1];
                 int count = corridor.getPathCount();  // copied out: the corridor copies from its argument
                 std::copy_n(corridor.getPath(), count, m_Internals->path);
@@ -508,29 +633,80 @@ void NavigationSystem::Navigate(float deltaTime) {
         Build();
     if (!m_NavMesh)
         return;
+    Internals& in = *m_Internals;
+    // Every agent's transform read once, side by side; what follows uses these readings.
+    in.readings.resize(m_Agents.size());
+    auto read = [](const NavMeshAgent& agent, Internals::Reading& reading) {
+        reading.active = agent.IsActiveAndEnabled();
+        if (!reading.active)
+            return;
+        reading.position = agent.GetTransform().Position();
+        reading.radius = agent.WorldRadius();
+        Vector3 moved = reading.position - agent.m_LastWritten;
+        reading.teleported = glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance;
+    };
+    m_Workers.For(m_Agents.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            read(*m_Agents[i], in.readings[i]);
+    });
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
     for (std::size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent& agent = *m_Agents[i];
-        if (!agent.IsActiveAndEnabled()) {
+        Internals::Reading& reading = in.readings[i];
+        if (in.nestedCount > 0)
+            read(agent, reading);  // a teleport just handled may have carried this one along
+        if (!reading.active) {
             RemoveFromCrowd(agent);
             continue;
         }
-        if (agent.m_CrowdIndex < 0 && !AddToCrowd(agent))
+        if (agent.m_CrowdIndex < 0) {
+            // Joining puts the transform on the navmesh: nothing to teleport.
+            if (AddToCrowd(agent))
+                ApplyParameters(agent);
             continue;
-        Vector3 position = agent.GetTransform().Position();
-        Vector3 moved = position - agent.m_LastWritten;
-        if (glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance)
-            Warp(agent, position);
-        ApplyParameters(agent);
+        }
+        if (reading.teleported)
+            Warp(agent, reading.position);
+        ApplyParameters(agent, reading.radius);
     }
     if (deltaTime <= 0 || m_SteeredCount == 0)
         return;
+    while (in.queries.size() < static_cast<std::size_t>(m_Workers.Threads())) {
+        dtNavMeshQuery* query = in.queries.empty() ? m_Query : dtAllocNavMeshQuery();
+        if (!query || (query != m_Query && dtStatusFailed(query->init(m_NavMesh, kQueryNodes)))) {
+            dtFreeNavMeshQuery(query);
+            Log::Error("Navigation: no memory for a worker's navmesh query");
+            return;
+        }
+        in.queries.push_back(query);
+    }
     BuildGrid();
     Steer(deltaTime);
     ResolveContacts();
-    MoveBodies();
-    for (int index : m_Internals->active)
-        WriteBack(*m_Internals->steered[static_cast<std::size_t>(index)].agent, deltaTime);
+    // An agent below another one reads its parent's transform while that is written: in turn, then.
+    const bool writeInTurn = in.nestedCount > 0;
+    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int worker) {
+        dtNavMeshQuery& query = *in.queries[static_cast<std::size_t>(worker)];
+        for (std::size_t i = begin; i < end; ++i) {
+            Settle(i, query);
+            if (!writeInTurn)
+                WriteBack(*in.steered[static_cast<std::size_t>(in.active[i])].agent, deltaTime);
+        }
+    });
+    if (writeInTurn)
+        for (int index : in.active)
+            WriteBack(*in.steered[static_cast<std::size_t>(index)].agent, deltaTime);
+}
+
+// Calls rowWork(row, worker) for every row of the grid: the even rows side by side, then the odd ones.
+template <class RowWork>
+void NavigationSystem::ForRowsByParity(RowWork&& rowWork) {
+    const std::uint32_t rows = m_Internals->grid.Rows();
+    for (std::uint32_t parity = 0; parity < 2; ++parity)
+        m_Workers.For((rows + 1 - parity) / 2, 1, [&](std::size_t begin, std::size_t end, int worker) {
+            for (std::size_t j = begin; j < end; ++j)
+                rowWork(static_cast<std::uint32_t>(2 * j + parity), worker);
+        });
 }
 
 // Sorts the steered agents into cells as wide as the largest separation reach, so that every neighbour
@@ -551,13 +727,22 @@ void NavigationSystem::BuildGrid() {
     float reach = std::max({m_CrowdSettings.separationReach, kContactMargin, 1.0f});
     in.grid.Build(in.points, std::max(1e-3, 2.0 * maxRadius * reach));
     // A compact copy of what the neighbour loops read, in cell order, so that they walk memory in
-    // sequence; everything else keeps the slot order of `active`.
+    // sequence. The step's scratch (wanted, predicted and corrected positions) is in cell order too, so
+    // that the pair loops and the contact passes stay within a few rows of it; the agents themselves
+    // keep the slot order of `active`.
     in.bodies.resize(in.active.size());
-    for (std::size_t k = 0; k < in.active.size(); ++k) {
-        std::uint32_t i = in.grid.Order()[k];
-        const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed, i};
-    }
+    in.velocity.resize(2 * in.active.size());
+    in.acceleration.resize(in.active.size());
+    m_Workers.For(in.active.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k) {
+            std::uint32_t i = in.grid.Order()[k];
+            const Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            in.bodies[k] = {s.pos[0], s.pos[2], s.radius, s.maxSpeed};
+            in.velocity[2 * k] = s.vel[0];
+            in.velocity[2 * k + 1] = s.vel[2];
+            in.acceleration[k] = s.maxAcceleration;
+        }
+    });
 }
 
 // Wanted velocities from the corridors and the neighbours, then the accelerated move, all agents seeing
@@ -566,140 +751,173 @@ void NavigationSystem::Steer(float deltaTime) {
     Internals& in = *m_Internals;
     const float reachFactor = m_CrowdSettings.separationReach;
     const float weight = m_CrowdSettings.separationWeight;
-    in.contacts.clear();
-    in.wanted.assign(in.active.size() * 2, 0.0f);
-    in.predicted.resize(in.active.size() * 2);
-    in.corrected.resize(in.active.size() * 2);
-    float corners[2 * 3];
-    unsigned char cornerFlags[2];
-    dtPolyRef cornerPolys[2];
-    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float wantX = 0, wantZ = 0;
-        if (s.hasTarget) {
-            int count = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, m_Query, &in.filter);
-            if (count > 0) {
-                float dx = corners[0] - s.pos[0], dz = corners[2] - s.pos[2];
-                float distance = std::sqrt(dx * dx + dz * dz);
-                bool last = (cornerFlags[0] & DT_STRAIGHTPATH_END) != 0;
-                float speed = s.maxSpeed;
-                // Brake so as to stop on the destination: the speed from which the acceleration limit can
-                // still stop in the distance left, and never more than lands on it in this step.
-                if (last)
-                    speed =
-                        std::min({speed, std::sqrt(2 * s.maxAcceleration * distance), distance / deltaTime});
-                if (distance > kArrivalDistance) {
-                    wantX = dx / distance * speed;
-                    wantZ = dz / distance * speed;
+    const std::size_t count = in.active.size();
+    in.seek.resize(count * 2);
+    in.wanted.resize(count * 2);
+    in.predicted.resize(count * 2);
+    in.corrected.resize(count * 2);
+    // Seek: each agent towards the next corner of its own corridor.
+    m_Workers.For(count, kAgentGrain, [&](std::size_t begin, std::size_t end, int worker) {
+        dtNavMeshQuery* query = in.queries[static_cast<std::size_t>(worker)];
+        float corners[2 * 3];
+        unsigned char cornerFlags[2];
+        dtPolyRef cornerPolys[2];
+        for (std::size_t i = begin; i < end; ++i) {
+            Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+            float wantX = 0, wantZ = 0;
+            if (s.hasTarget) {
+                int found = OnePolygonCorner(*m_NavMesh, *s.corridor, s.posInside, s.targetInside, corners,
+                                             cornerFlags);
+                if (found < 0)
+                    found = s.corridor->findCorners(corners, cornerFlags, cornerPolys, 2, query, &in.filter);
+                if (found > 0) {
+                    float dx = corners[0] - s.pos[0], dz = corners[2] - s.pos[2];
+                    float distance = std::sqrt(dx * dx + dz * dz);
+                    bool last = (cornerFlags[0] & DT_STRAIGHTPATH_END) != 0;
+                    float speed = s.maxSpeed;
+                    // Brake so as to stop on the destination: the speed from which the acceleration limit
+                    // can still stop in the distance left, and never more than lands on it in this step.
+                    if (last)
+                        speed = std::min(
+                            {speed, std::sqrt(2 * s.maxAcceleration * distance), distance / deltaTime});
+                    if (distance > kArrivalDistance) {
+                        wantX = dx / distance * speed;
+                        wantZ = dz / distance * speed;
+                    }
                 }
             }
+            in.seek[2 * i] = wantX;
+            in.seek[2 * i + 1] = wantZ;
         }
-        in.wanted[2 * i] = wantX;
-        in.wanted[2 * i + 1] = wantZ;
-    }
+    });
     // Neighbours, each pair once (the grid's near pairs): a push apart that grows as they close in, and
     // the pairs for the contact passes.
-    auto visit = [&](std::uint32_t k, std::uint32_t m) {
-        const Internals::GridBody& s = in.bodies[k];
-        const Internals::GridBody& o = in.bodies[m];
-        float dx = s.x - o.x, dz = s.z - o.z;
-        float sum = s.radius + o.radius;
-        float distanceSq = dx * dx + dz * dz;
-        if (distanceSq < sum * sum * kContactMargin * kContactMargin)
-            in.contacts.push_back({s.index, o.index, sum});
-        float reach = sum * reachFactor;
-        if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
-            return;
-        float distance = std::sqrt(distanceSq);
-        float push = weight * (1 - distance / reach) / distance;
-        in.wanted[2 * s.index] += dx * push * s.maxSpeed;
-        in.wanted[2 * s.index + 1] += dz * push * s.maxSpeed;
-        in.wanted[2 * o.index] -= dx * push * o.maxSpeed;
-        in.wanted[2 * o.index + 1] -= dz * push * o.maxSpeed;
-    };
-    in.grid.ForEachNearPair(visit);
-    for (std::uint32_t i = 0; i < in.active.size(); ++i) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float dvx = in.wanted[2 * i] - s.vel[0], dvz = in.wanted[2 * i + 1] - s.vel[2];
-        float change = std::sqrt(dvx * dvx + dvz * dvz), limit = s.maxAcceleration * deltaTime;
-        if (change > limit) {
-            dvx *= limit / change;
-            dvz *= limit / change;
+    // Rows' lists are kept (with their capacity) when the grid shrinks, to spare allocations later.
+    in.rowContacts.resize(std::max<std::size_t>(in.rowContacts.size(), in.grid.Rows()));
+    const std::vector<std::uint32_t>& order = in.grid.Order();
+    ForRowsByParity([&](std::uint32_t row, int) {
+        // The even rows start the wanted velocities of their own and the next row with the seek (each
+        // worker writing a range of its own), before any push adds to them.
+        if (row % 2 == 0)
+            for (auto [k, end] = in.grid.RowPlaces(row, std::min(row + 2, in.grid.Rows())); k < end; ++k) {
+                in.wanted[2 * k] = in.seek[2 * order[k]];
+                in.wanted[2 * k + 1] = in.seek[2 * order[k] + 1];
+            }
+        std::vector<Internals::Contact>& contacts = in.rowContacts[row];
+        contacts.clear();
+        in.grid.ForEachNearPairInRow(row, [&](std::uint32_t k, std::uint32_t m) {
+            const Internals::GridBody& s = in.bodies[k];
+            const Internals::GridBody& o = in.bodies[m];
+            float dx = s.x - o.x, dz = s.z - o.z;
+            float sum = s.radius + o.radius;
+            float distanceSq = dx * dx + dz * dz;
+            if (distanceSq < sum * sum * kContactMargin * kContactMargin)
+                contacts.push_back({k, m, sum});
+            float reach = sum * reachFactor;
+            if (weight <= 0 || distanceSq >= reach * reach || distanceSq < 1e-12f)
+                return;
+            float distance = std::sqrt(distanceSq);
+            float push = weight * (1 - distance / reach) / distance;
+            in.wanted[2 * k] += dx * push * s.maxSpeed;
+            in.wanted[2 * k + 1] += dz * push * s.maxSpeed;
+            in.wanted[2 * m] -= dx * push * o.maxSpeed;
+            in.wanted[2 * m + 1] -= dz * push * o.maxSpeed;
+        });
+    });
+    // The acceleration limit and the predicted move, in cell order: every array it reads and writes is.
+    m_Workers.For(count, kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const Internals::GridBody& body = in.bodies[k];
+            float* vel = &in.velocity[2 * k];
+            float dvx = in.wanted[2 * k] - vel[0], dvz = in.wanted[2 * k + 1] - vel[1];
+            float change = std::sqrt(dvx * dvx + dvz * dvz), limit = in.acceleration[k] * deltaTime;
+            if (change > limit) {
+                dvx *= limit / change;
+                dvz *= limit / change;
+            }
+            vel[0] += dvx;
+            vel[1] += dvz;
+            float speed = std::sqrt(vel[0] * vel[0] + vel[1] * vel[1]);
+            if (speed > body.maxSpeed && speed > 0) {
+                vel[0] *= body.maxSpeed / speed;
+                vel[1] *= body.maxSpeed / speed;
+            }
+            in.predicted[2 * k] = in.corrected[2 * k] = body.x + vel[0] * deltaTime;
+            in.predicted[2 * k + 1] = in.corrected[2 * k + 1] = body.z + vel[1] * deltaTime;
         }
-        s.vel[0] += dvx;
-        s.vel[2] += dvz;
-        float speed = std::sqrt(s.vel[0] * s.vel[0] + s.vel[2] * s.vel[2]);
-        if (speed > s.maxSpeed && speed > 0) {
-            s.vel[0] *= s.maxSpeed / speed;
-            s.vel[2] *= s.maxSpeed / speed;
-        }
-        in.predicted[2 * i] = in.corrected[2 * i] = s.pos[0] + s.vel[0] * deltaTime;
-        in.predicted[2 * i + 1] = in.corrected[2 * i + 1] = s.pos[2] + s.vel[2] * deltaTime;
-    }
+    });
 }
 
 // Position-based contact resolution on the predicted positions: every overlapping pair is pushed apart
 // along the line between them, each body half the overlap, a few Gauss-Seidel passes. A pushed body then
-// loses the part of its velocity that drives it into the others, as in an inelastic contact; without that
-// an army pressing on one spot would squeeze again every frame.
+// loses the part of its velocity that drives it into the others (in Settle), as in an inelastic contact;
+// without that an army pressing on one spot would squeeze again every frame.
 void NavigationSystem::ResolveContacts() {
     Internals& in = *m_Internals;
     const int iterations = m_CrowdSettings.contactIterations;
-    if (iterations <= 0 || in.contacts.empty())
-        return;
     in.pushed.assign(in.active.size(), 0);
+    if (iterations <= 0 || std::all_of(in.rowContacts.begin(), in.rowContacts.begin() + in.grid.Rows(),
+                                       [](const auto& contacts) { return contacts.empty(); }))
+        return;
+    // Red-black Gauss-Seidel: within a pass the even rows' pairs go first, then the odd rows'.
     for (int pass = 0; pass < iterations; ++pass)
-        for (const Internals::Contact& contact : in.contacts) {
-            float* a = &in.corrected[2 * contact.i];
-            float* b = &in.corrected[2 * contact.j];
-            float sum = contact.reach;
-            float dx = a[0] - b[0], dz = a[1] - b[1];
-            float distanceSq = dx * dx + dz * dz;
-            if (distanceSq >= sum * sum)
-                continue;
-            float distance = std::sqrt(distanceSq);
-            float overlap = sum - distance;
-            if (distance < 1e-6f) {
-                // Exactly on top of each other: part them along x, by their order.
-                dx = 1;
-                dz = 0;
-                distance = 1;
+        ForRowsByParity([&](std::uint32_t row, int) {
+            for (const Internals::Contact& contact : in.rowContacts[row]) {
+                float* a = &in.corrected[2 * contact.i];
+                float* b = &in.corrected[2 * contact.j];
+                float sum = contact.reach;
+                float dx = a[0] - b[0], dz = a[1] - b[1];
+                float distanceSq = dx * dx + dz * dz;
+                if (distanceSq >= sum * sum)
+                    continue;
+                float distance = std::sqrt(distanceSq);
+                float overlap = sum - distance;
+                if (distance < 1e-6f) {
+                    // Exactly on top of each other: part them along x, by their order.
+                    dx = 1;
+                    dz = 0;
+                    distance = 1;
+                }
+                float push = overlap * 0.5f / distance;
+                a[0] += dx * push;
+                a[1] += dz * push;
+                b[0] -= dx * push;
+                b[1] -= dz * push;
+                in.pushed[contact.i] = in.pushed[contact.j] = 1;
             }
-            float push = overlap * 0.5f / distance;
-            a[0] += dx * push;
-            a[1] += dz * push;
-            b[0] -= dx * push;
-            b[1] -= dz * push;
-            in.pushed[contact.i] = in.pushed[contact.j] = 1;
-        }
-    for (std::size_t i = 0; i < in.active.size(); ++i) {
-        if (!in.pushed[i])
-            continue;
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float pushX = in.corrected[2 * i] - in.predicted[2 * i],
-              pushZ = in.corrected[2 * i + 1] - in.predicted[2 * i + 1];
-        float length = std::sqrt(pushX * pushX + pushZ * pushZ);
-        if (length < 1e-6f)
-            continue;
-        float nx = pushX / length, nz = pushZ / length;
-        float into = s.vel[0] * nx + s.vel[2] * nz;
-        if (into < 0) {
-            s.vel[0] -= nx * into;
-            s.vel[2] -= nz * into;
-        }
-    }
+        });
 }
 
-// One move per agent through its corridor, to where steering and contacts put it.
-void NavigationSystem::MoveBodies() {
+// One agent after the contact passes: a pushed body loses the speed that drove it into the others, then
+// moves through its corridor to where steering and contacts put it.
+void NavigationSystem::Settle(std::size_t i, dtNavMeshQuery& query) {
     Internals& in = *m_Internals;
-    for (std::size_t i = 0; i < in.active.size(); ++i) {
-        Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
-        float target[3] = {in.corrected[2 * i], s.pos[1], in.corrected[2 * i + 1]};
-        s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
-        if (s.moved && s.corridor->movePosition(target, m_Query, &in.filter))
-            dtVcopy(s.pos, s.corridor->getPos());
+    Steered& s = in.steered[static_cast<std::size_t>(in.active[i])];
+    const std::size_t k = in.grid.Places()[i];
+    s.vel[0] = in.velocity[2 * k];
+    s.vel[2] = in.velocity[2 * k + 1];
+    if (in.pushed[k]) {
+        float pushX = in.corrected[2 * k] - in.predicted[2 * k],
+              pushZ = in.corrected[2 * k + 1] - in.predicted[2 * k + 1];
+        float length = std::sqrt(pushX * pushX + pushZ * pushZ);
+        if (length >= 1e-6f) {
+            float nx = pushX / length, nz = pushZ / length;
+            float into = s.vel[0] * nx + s.vel[2] * nz;
+            if (into < 0) {
+                s.vel[0] -= nx * into;
+                s.vel[2] -= nz * into;
+            }
+        }
     }
+    float target[3] = {in.corrected[2 * k], s.pos[1], in.corrected[2 * k + 1]};
+    s.moved = target[0] != s.pos[0] || target[2] != s.pos[2];
+    if (!s.moved)
+        return;
+    if (MoveWithinOnePolygon(*m_NavMesh, *s.corridor, target, query))
+        s.posInside.Set(s.corridor->getFirstPoly(), target);
+    else if (!s.corridor->movePosition(target, &query, &in.filter))
+        return;
+    dtVcopy(s.pos, s.corridor->getPos());
 }
 
 void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
@@ -765,7 +983,7 @@ void NavMeshAgent::OnDestroy() {
 
 bool NavMeshAgent::SetDestination(Vector3 destination) {
     if (m_SystemIndex >= 0)
-        return GetWorld().GetSystem<NavigationSystem>().SetDestination(*this, destination);
+        return m_System->SetDestination(*this, destination);
     // Not awake yet (a scene or template being built): walked to once it joins.
     if (!IsActiveAndEnabled())
         return false;
@@ -776,11 +994,11 @@ bool NavMeshAgent::SetDestination(Vector3 destination) {
 
 void NavMeshAgent::ResetPath() {
     if (m_SystemIndex >= 0)
-        GetWorld().GetSystem<NavigationSystem>().ResetPath(*this);
+        m_System->ResetPath(*this);
 }
 
 bool NavMeshAgent::Warp(Vector3 position) {
-    return m_SystemIndex >= 0 && GetWorld().GetSystem<NavigationSystem>().Warp(*this, position);
+    return m_SystemIndex >= 0 && m_System->Warp(*this, position);
 }
 
 void NavMeshAgent::SetSpeed(float speed) {

@@ -17,6 +17,13 @@
 // starts walking in the frame it is sent. DetourCrowd was measured in this role at about three times
 // the cost (6.5 to 7.5 ms for a frame of a 2,000-unit battle; its neighbour search and velocity sampling
 // dominate) and let pressed bodies overlap, so only Detour's navmesh and path corridors are used.
+//
+// The step runs in phases on the world's WorkerPool, each writing its own agents only: the reading of
+// the transforms (once a frame), seek, the acceleration limit, and the corridor move with the write-back
+// per agent; separation and the contact passes by rows of the grid, the even rows side by side and then
+// the odd ones (a row's pairs reach the next row only). Joining, leaving, teleports, path planning and
+// the callbacks stay on the calling thread, so the result is the same at every thread count. The
+// write-back of agents nested below other agents runs in turn.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +38,7 @@ class dtNavMeshQuery;
 namespace Engine {
 
 class NavMeshAgent;
+class WorkerPool;
 
 struct NavMeshBuildSettings {
     float cellSize = 0.2f;  // world units per voxel across; coarsened so no side exceeds maxCellsPerSide
@@ -95,14 +103,18 @@ private:
     bool AddToCrowd(NavMeshAgent& agent);
     void RemoveFromCrowd(NavMeshAgent& agent);
     void ApplyParameters(NavMeshAgent& agent);
+    void ApplyParameters(NavMeshAgent& agent, float worldRadius);
     bool Plan(NavMeshAgent& agent, Vector3 destination);
     void BuildGrid();
     void Steer(float deltaTime);
     void ResolveContacts();
-    void MoveBodies();
+    void Settle(std::size_t activeIndex, dtNavMeshQuery& query);
+    template <class RowWork>
+    void ForRowsByParity(RowWork&& rowWork);
     void WriteBack(NavMeshAgent& agent, float deltaTime);
 
     World& m_World;
+    WorkerPool& m_Workers;
     NavMeshBuildSettings m_BuildSettings;
     CrowdSettings m_CrowdSettings;
     std::vector<NavMeshAgent*> m_Agents;  // registered, in registration order

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/core/GameObject.h"
+#include "platform/world/WorkerPool.h"
 
 namespace Engine {
 
@@ -20,7 +21,7 @@ std::uint32_t HighSlot(std::uint64_t key) {
 }
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(World& world) : m_World(world) {}
+PhysicsSystem::PhysicsSystem(World& world) : m_World(world), m_Workers(world.GetSystem<WorkerPool>()) {}
 
 void PhysicsSystem::Register(Collider& collider) {
     if (collider.m_PhysicsSlot >= 0)
@@ -68,18 +69,27 @@ void PhysicsSystem::FindOverlaps() {
     m_Bodies.clear();
     m_Points.clear();
     m_NewContacts.clear();
+    // The footprints side by side (each reads its own transform), then the bodies in slot order.
+    m_SlotBodies.resize(m_Colliders.size());
+    m_Workers.For(m_Colliders.size(), 64, [this](std::size_t begin, std::size_t end, int) {
+        for (std::size_t slot = begin; slot < end; ++slot) {
+            Body& body = m_SlotBodies[slot];
+            body = {0, 0, 0, static_cast<std::uint32_t>(slot), nullptr};  // radius 0: none
+            Collider* collider = m_Colliders[slot];
+            if (!collider || !collider->IsActiveAndEnabled())
+                continue;
+            GroundFootprint footprint = collider->Footprint();
+            if (footprint.radius > 0 && std::isfinite(footprint.x) && std::isfinite(footprint.z))
+                body = {footprint.x, footprint.z, footprint.radius, body.slot, &collider->GetGameObject()};
+        }
+    });
     float maxRadius = 0;
-    for (std::uint32_t slot = 0; slot < m_Colliders.size(); ++slot) {
-        Collider* collider = m_Colliders[slot];
-        if (!collider || !collider->IsActiveAndEnabled())
-            continue;
-        GroundFootprint footprint = collider->Footprint();
-        if (!(footprint.radius > 0) || !std::isfinite(footprint.x) || !std::isfinite(footprint.z))
-            continue;
-        maxRadius = std::max(maxRadius, footprint.radius);
-        m_Bodies.push_back({footprint.x, footprint.z, footprint.radius, slot, &collider->GetGameObject()});
-        m_Points.emplace_back(footprint.x, footprint.z);
-    }
+    for (const Body& body : m_SlotBodies)
+        if (body.radius > 0) {
+            maxRadius = std::max(maxRadius, body.radius);
+            m_Bodies.push_back(body);
+            m_Points.emplace_back(body.x, body.z);
+        }
     if (m_Bodies.size() < 2)
         return;
 
@@ -87,19 +97,32 @@ void PhysicsSystem::FindOverlaps() {
     // bodies in cell order lets the search read memory in sequence.
     m_Grid.Build(m_Points, 2.0 * maxRadius);
     m_Sorted.resize(m_Bodies.size());
-    for (std::size_t k = 0; k < m_Bodies.size(); ++k)
-        m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
-
-    m_Pairs.clear();
-    m_Grid.ForEachNearPair([this](std::uint32_t k, std::uint32_t m) {
-        const Body& a = m_Sorted[k];
-        const Body& b = m_Sorted[m];
-        float dx = a.x - b.x;
-        float dz = a.z - b.z;
-        float reach = a.radius + b.radius;
-        if (dx * dx + dz * dz < reach * reach && a.object != b.object)
-            m_Pairs.push_back(a.slot < b.slot ? PairKey(a.slot, b.slot) : PairKey(b.slot, a.slot));
+    m_Workers.For(m_Bodies.size(), 256, [this](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k)
+            m_Sorted[k] = m_Bodies[m_Grid.Order()[k]];
     });
+
+    // The rows' searches side by side, each into its own list; the key sort below fixes the order.
+    m_RowPairs.resize(std::max<std::size_t>(m_RowPairs.size(), m_Grid.Rows()));  // kept with capacity
+    m_Workers.For(m_Grid.Rows(), 1, [this](std::size_t begin, std::size_t end, int) {
+        for (std::size_t row = begin; row < end; ++row) {
+            std::vector<std::uint64_t>& pairs = m_RowPairs[row];
+            pairs.clear();
+            m_Grid.ForEachNearPairInRow(
+                static_cast<std::uint32_t>(row), [&](std::uint32_t k, std::uint32_t m) {
+                    const Body& a = m_Sorted[k];
+                    const Body& b = m_Sorted[m];
+                    float dx = a.x - b.x;
+                    float dz = a.z - b.z;
+                    float reach = a.radius + b.radius;
+                    if (dx * dx + dz * dz < reach * reach && a.object != b.object)
+                        pairs.push_back(a.slot < b.slot ? PairKey(a.slot, b.slot) : PairKey(b.slot, a.slot));
+                });
+        }
+    });
+    m_Pairs.clear();
+    for (std::size_t row = 0; row < m_Grid.Rows(); ++row)
+        m_Pairs.insert(m_Pairs.end(), m_RowPairs[row].begin(), m_RowPairs[row].end());
 
     // Into key order: a counting sort by the lower slot, then each (short) run by the higher one.
     std::size_t slots = m_Colliders.size();
@@ -154,8 +177,9 @@ void PhysicsSystem::Deliver(bool enter) {
     std::vector<Ref<Component>> receivers;
     auto notify = [&](Collider& self, Collider& other) {
         receivers.clear();
+        // Only the components whose type overrides a trigger callback: the others' are empty.
         for (const auto& component : self.GetGameObject().Components())
-            if (component.get() != &self.GetTransform())
+            if (CallbackInvoker::HearsTriggers(*component))
                 receivers.emplace_back(component.get());
         for (auto& receiver : receivers) {
             Component* c = receiver.Get();

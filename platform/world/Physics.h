@@ -5,7 +5,9 @@
 // grid by its ground footprint; two colliders on different objects touch while their footprints
 // overlap. A pair that starts touching sends OnTriggerEnter to every component of both objects (each
 // side hears about the other collider), and one that stops touching sends OnTriggerExit, so each touch
-// gives exactly one enter and at most one exit per side. A collider that is disabled, deactivated or
+// gives exactly one enter and at most one exit per side. The footprints and the pair search run on
+// the world's WorkerPool; the pairs are put in key order, and notifications go out on the calling
+// thread, so nothing depends on the thread count. A collider that is disabled, deactivated or
 // destroyed leaves its contacts silently, as in the engines this mirrors: neither side hears an exit,
 // and it hears nothing more until it is enabled again (a new touch then begins with an enter).
 //
@@ -25,6 +27,8 @@
 #include "platform/world/GroundGrid.h"
 
 namespace Engine {
+
+class WorkerPool;
 
 struct RaycastHit {
     Vector3 point{0, 0, 0};
@@ -76,6 +80,7 @@ private:
     };
 
     World& m_World;
+    WorkerPool& m_Workers;
     std::vector<Collider*> m_Colliders;      // by slot; nullptr for a free slot
     std::vector<std::uint32_t> m_FreeSlots;  // a min-heap
     std::vector<std::uint64_t> m_Contacts;   // (low slot << 32 | high slot), sorted
@@ -83,12 +88,14 @@ private:
     bool m_GroundEnabled = true;
 
     // Scratch of one detection, kept to avoid reallocating every step.
-    std::vector<Body> m_Bodies;     // in slot order
-    std::vector<Vector2> m_Points;  // the bodies' ground positions, for the grid
+    std::vector<Body> m_SlotBodies;  // by slot; radius 0 for none
+    std::vector<Body> m_Bodies;      // in slot order
+    std::vector<Vector2> m_Points;   // the bodies' ground positions, for the grid
     GroundGrid m_Grid;
     std::vector<Body> m_Sorted;  // in cell order
     std::vector<std::uint64_t> m_NewContacts;
-    std::vector<std::uint64_t> m_Pairs;  // found, not yet in key order
+    std::vector<std::vector<std::uint64_t>> m_RowPairs;  // found, by the grid row searched
+    std::vector<std::uint64_t> m_Pairs;                  // found, not yet in key order
     std::vector<std::uint32_t> m_SlotStart;
     std::vector<std::uint32_t> m_Neighbours;
     std::vector<Notice> m_Enters;

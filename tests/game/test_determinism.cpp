@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/Settings.h"
 #include "platform/world/Renderer.h"
+#include "platform/world/WorkerPool.h"
 #include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
@@ -29,13 +31,13 @@ protected:
         Mix(hash, &value, sizeof(value));
     }
 
-    Outcome Battle(std::uint64_t seed) {
+    Outcome Battle(std::uint64_t seed, int allies = 40, int enemies = 45) {
         Engine::Random::InitState(seed);
         Qarn::PlayerSecret record;
         record.money = 0;
-        record.currentUnitCount = 40;
+        record.currentUnitCount = allies;
         ArmyBattle::GameTuning tuning = TestTuning();
-        tuning.values.StartNumberEnemy = 45;
+        tuning.values.StartNumberEnemy = enemies;
         tuning.values.EnemyEachLevel = 0;
         Load(record, tuning);
         SetNeedle(69);  // p = 0.3, "Great"
@@ -80,6 +82,24 @@ TEST_F(DeterminismTest, ASeededBattleReplaysExactly) {
 
     Outcome other = Battle(100);
     EXPECT_NE(first.digest, other.digest);  // the seed does reach the battle
+}
+
+// The crowd's steering and the contact search run on worker threads; how many must not change a thing.
+TEST_F(DeterminismTest, TheOutcomeIsTheSameOnOneTwoAndFourThreads) {
+    std::vector<Outcome> outcomes;
+    for (int threads : {1, 2, 4}) {
+        Engine::Settings::Set("world.threads", std::to_string(threads));
+        outcomes.push_back(Battle(7, 150, 160));
+        EXPECT_EQ(Engine::World::Current().GetSystem<Engine::WorkerPool>().Threads(), threads);
+    }
+    Engine::Settings::Clear();
+    ASSERT_LT(outcomes[0].frames, 60 * 120) << "the battle did not end";
+    EXPECT_GT(outcomes[0].dead, 150);
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        EXPECT_EQ(outcomes[i].digest, outcomes[0].digest) << "threads: " << (1 << i);
+        EXPECT_EQ(outcomes[i].frames, outcomes[0].frames);
+        EXPECT_EQ(outcomes[i].win, outcomes[0].win);
+    }
 }
 
 }  // namespace

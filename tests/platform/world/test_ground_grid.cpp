@@ -45,6 +45,8 @@ TEST(GroundGrid, EveryPairCloserThanTheCellIsVisitedOnce) {
         std::sort(sorted.begin(), sorted.end());
         for (std::uint32_t i = 0; i < sorted.size(); ++i)
             ASSERT_EQ(sorted[i], i) << "Order() is not a permutation";
+        for (std::uint32_t k = 0; k < grid.Order().size(); ++k)
+            ASSERT_EQ(grid.Places()[grid.Order()[k]], k) << "Places() is not the inverse of Order()";
 
         auto found = NearPairs(grid, points.size());
         for (std::uint32_t a = 0; a < points.size(); ++a)
@@ -66,3 +68,37 @@ TEST(GroundGrid, KeepsTheGivenOrderWithinACellAndHandlesNoPoints) {
 }
 
 }  // namespace
+
+// The crowd visits rows two apart at the same time: a row's pairs must reach that row and the next
+// only, and the rows together must make up the whole visit in its order.
+TEST(GroundGrid, RowsTwoApartShareNoPointAndTheRowsMakeUpTheWholeVisit) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-12, 12);
+    std::vector<Vector2> points(800);
+    for (Vector2& p : points)
+        p = {coordinate(random), coordinate(random)};
+    GroundGrid grid;
+    grid.Build(points, 1.0);
+    ASSERT_GT(grid.Rows(), 4u);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> whole, byRows;
+    grid.ForEachNearPair([&](std::uint32_t k, std::uint32_t m) { whole.emplace_back(k, m); });
+    std::vector<std::set<std::uint32_t>> touched(grid.Rows());
+    for (std::uint32_t row = 0; row < grid.Rows(); ++row)
+        grid.ForEachNearPairInRow(row, [&](std::uint32_t k, std::uint32_t m) {
+            byRows.emplace_back(k, m);
+            touched[row].insert({k, m});
+        });
+    EXPECT_EQ(byRows, whole);
+    // RowPlaces: the rows' ranges of places follow each other and cover every point.
+    EXPECT_EQ(grid.RowPlaces(0, grid.Rows()), std::make_pair(0u, static_cast<std::uint32_t>(points.size())));
+    for (std::uint32_t row = 0; row + 1 < grid.Rows(); ++row)
+        EXPECT_EQ(grid.RowPlaces(row, row + 1).second, grid.RowPlaces(row + 1, row + 2).first);
+    for (std::uint32_t row = 0; row < grid.Rows(); ++row)
+        for (std::uint32_t k : touched[row]) {
+            auto [begin, end] = grid.RowPlaces(row, std::min(row + 2, grid.Rows()));
+            EXPECT_TRUE(k >= begin && k < end) << "row " << row << " reaches place " << k;
+        }
+    for (std::uint32_t row = 0; row + 2 < grid.Rows(); ++row)
+        for (std::uint32_t k : touched[row])
+            EXPECT_FALSE(touched[row + 2].count(k)) << "rows " << row << " and " << row + 2 << " share " << k;
+}

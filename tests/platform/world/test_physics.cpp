@@ -34,6 +34,22 @@ protected:
     void OnTriggerExit(Collider& other) override { events.push_back("exit:" + other.GetGameObject().Name()); }
 };
 
+// Trigger callbacks that AddComponent must see in other shapes: inherited from a class between the
+// component and Component (exits here), and declared public (enters here).
+class ExitCounter : public Component {
+public:
+    int exits = 0;
+
+protected:
+    void OnTriggerExit(Collider&) override { ++exits; }
+};
+class InheritedExitCounter final : public ExitCounter {};
+class PublicEnterCounter final : public Component {
+public:
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+};
+
 struct Body {
     GameObject* object;
     CapsuleCollider* collider;
@@ -81,6 +97,21 @@ TEST_F(PhysicsTest, EnterAndExitOncePerTouchOnEveryComponentOfBothObjects) {
     b.object->GetTransform().SetPosition({0.5f, 0, 0});  // a second touch is a new enter
     Step();
     EXPECT_EQ(a.log->events, (Events{"enter:b", "exit:b", "enter:b"}));
+}
+
+TEST_F(PhysicsTest, InheritedAndPublicTriggerCallbacksAreHeard) {
+    Body a = Spawn("a", {0, 0, 0});
+    Body b = Spawn("b", {3, 0, 0});
+    auto& inherited = a.object->AddComponent<InheritedExitCounter>();
+    auto& visible = a.object->AddComponent<PublicEnterCounter>();
+    Step();
+    b.object->GetTransform().SetPosition({0.5f, 0, 0});
+    Step();
+    EXPECT_EQ(visible.enters, 1);
+    b.object->GetTransform().SetPosition({3, 0, 0});
+    Step();
+    EXPECT_EQ(inherited.exits, 1);
+    EXPECT_EQ(visible.enters, 1);
 }
 
 TEST_F(PhysicsTest, ScaleWidensTheBodyAndSameObjectCollidersNeverTouch) {
