@@ -501,6 +501,32 @@ void SceneRenderer::DrawImage(const WidgetDraw& widget) {
                          WithAlpha(Mix(color, Color::White(), 0.7f), color.a * 0.9f));
         return;
     }
+    if (widget.sprite == "ribbon") {
+        // A ribbon banner: notched tails behind both ends, then a rounded face edged like a button
+        // (a dark rim, a darker lower edge, a lighter band across its top).
+        const float h = rect.height;
+        const float tail = h * 0.55f;
+        const Color back = Darker(color, 0.6f);
+        for (const float sideSign : {-1.0f, 1.0f}) {
+            const float inner = sideSign < 0 ? rect.x + tail * 0.4f : rect.XMax() - tail * 0.4f;
+            const float outer = inner + sideSign * tail;
+            const float top = rect.y + h * 0.28f, bottom = rect.y + h * 1.05f;
+            const Vector2 notch{outer - sideSign * tail * 0.35f, (top + bottom) * 0.5f};
+            m_Shapes.Triangle({inner, top}, {outer, top}, notch, back);
+            m_Shapes.Triangle({inner, top}, notch, {inner, bottom}, back);
+            m_Shapes.Triangle({inner, bottom}, notch, {outer, bottom}, back);
+        }
+        const float radius = h * 0.22f;
+        const float rim = std::max(2.0f, h * 0.035f);
+        m_Shapes.RoundedRect(rect, radius, Darker(color, 0.35f));
+        m_Shapes.RoundedRect({rect.x + rim, rect.y + rim, rect.width - 2 * rim, rect.height - 2 * rim},
+                             radius, Darker(color, 0.7f));
+        m_Shapes.RoundedRect(
+            {rect.x + rim, rect.y + rim, rect.width - 2 * rim, rect.height - h * 0.14f - rim}, radius, color);
+        m_Shapes.RoundedRect({rect.x + radius, rect.y + h * 0.1f, rect.width - 2 * radius, h * 0.26f},
+                             radius * 0.6f, Mix(color, Color::White(), 0.25f));
+        return;
+    }
     m_Shapes.RoundedRect(rect, std::min(rect.width, rect.height) * 0.15f, color);
 }
 

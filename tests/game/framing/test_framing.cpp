@@ -1,17 +1,23 @@
-// The game's framing and layout as the desktop renderer would draw them on a 9:16 phone, with the
-// shipped tuning: every unit's figure and bar inside the battlefield at rest up to level 30 and in view
-// throughout a level-100 fight; no two widgets the player taps overlapping, the pulsing FIGHT included;
+// The game's framing and layout as the desktop renderer would draw them on the desktop window and the
+// phone's shapes, with the shipped tuning and the army a player owns at each level: both armies inside
+// the play area at rest, large enough and the player's centred; the fight filling the play area's
+// middle; the survivors clear of the result buttons; no two widgets the player taps overlapping, the
+// pulsing FIGHT included;
 // the result screen dimmed edge to edge, its confetti behind its buttons and gone with it; the button
 // texts that grow longest fitting their buttons.
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "../GameSceneFixture.h"
+#include "app/BalanceModel.h"
+#include "game/CameraController.h"
 #include "game/Confetti.h"
+#include "platform/core/Camera.h"
 #include "platform/core/World.h"
 #include "platform/desktop/SceneReader.h"
 #include "platform/desktop/SceneRenderer.h"
@@ -51,17 +57,47 @@ std::string Describe(const Engine::Rect& r) {
            std::to_string(r.height) + ")";
 }
 
+/// The screens the game is framed for: the desktop window and the phone shapes from a tablet's 3:4 to
+/// a tall phone's 9:21 (width x height in pixels).
+struct ScreenShape {
+    const char* name;
+    int width, height;
+};
+constexpr ScreenShape kScreens[] = {
+    {"desktop 540 x 960", 540, 960}, {"3:4", 1080, 1440},  {"9:16", 1080, 1920},
+    {"9:19.5", 1080, 2340},          {"9:21", 1080, 2520},
+};
+constexpr int kLevels[] = {1, 4, 10, 30, 100};  // displayed levels
+
+/// The bounds of a set of rectangles; an empty set gives a zero rectangle.
+struct BoundsOf {
+    void Add(const Engine::Rect& r) {
+        x0 = std::min(x0, r.x);
+        y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.XMax());
+        y1 = std::max(y1, r.YMax());
+        ++count;
+    }
+    Engine::Rect Get() const { return count ? Engine::Rect{x0, y0, x1 - x0, y1 - y0} : Engine::Rect{}; }
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    int count = 0;
+};
+
 class FramingTest : public GameSceneTest {
 protected:
-    /// A player at zero-based `level` with an army as large as the enemy's and no coins.
-    void LoadLevel(int level) {
+    /// A player entering displayed `level` with the army the balance model gives them there (a player
+    /// who buys whenever the coins pay and wins every level at once) and no coins, on `screen`.
+    void LoadLevel(int level, const ScreenShape& screen = kScreens[2]) {
         const ArmyBattle::GameTuning tuning = TestTuning();
+        std::string error;
+        const auto armies = App::PlanArmies(tuning.values, level, error);
+        ASSERT_TRUE(armies) << error;
         Qarn::PlayerSecret record;
-        record.level = level;
+        record.level = level - 1;
         record.money = 0;  // coins short: Buy greyed, Free soldier shown
-        record.currentUnitCount =
-            std::max(tuning.values.StartNumberAlly,
-                     tuning.values.StartNumberEnemy + level * tuning.values.EnemyEachLevel);
+        record.currentUnitCount = armies->back().allies;
+        hostOptions.screenWidth = screen.width;
+        hostOptions.screenHeight = screen.height;
         Load(record, tuning);
     }
     Engine::DrawList& Read() {
@@ -76,12 +112,40 @@ protected:
         const float bottom = height - layout.CanvasToScreen(Engine::Vector2{0, canvasBottom}).y;
         return {0, top, static_cast<float>(host->GetWorld().GetScreen().width), bottom};
     }
+    /// The play area: below the top bar, above the meter and the buttons (and so above the banner).
+    Box PlayArea() { return Zone(kTopBarBottom, kMeterTop); }
+    static bool Living(const Engine::UnitDraw& unit) {
+        return unit.pose != Engine::AnimatorPose::Dead && !unit.flat;
+    }
+    /// The drawn bounds of the living units, their bars included.
+    Engine::Rect LivingBounds() {
+        BoundsOf bounds;
+        for (const Engine::UnitDraw& unit : list.units)
+            if (Living(unit))
+                bounds.Add(Engine::UnitFigureBounds(unit));
+        for (const Engine::BarDraw& bar : list.bars)
+            bounds.Add(QuadBounds(bar.back));
+        return bounds.Get();
+    }
+    /// The longer side of the living units' rectangle on the ground, which the camera frames.
+    float ClashExtent() {
+        float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+        for (const auto& ref : Game().listUnit)
+            if (const ArmyBattle::CharacterMelee* unit = ref.Get()) {
+                const Engine::Vector3 p = unit->GetTransform().Position();
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                z0 = std::min(z0, p.z);
+                z1 = std::max(z1, p.z);
+            }
+        return std::max(x1 - x0, z1 - z0);
+    }
     /// Every figure (living ones only, with `livingOnly`) and every bar inside `zone`; the first
     /// few strays are named.
     void ExpectUnitsInside(const Box& zone, bool livingOnly, const std::string& when) {
         int strays = 0;
         for (const Engine::UnitDraw& unit : list.units) {
-            if (livingOnly && (unit.pose == Engine::AnimatorPose::Dead || unit.flat))
+            if (livingOnly && !Living(unit))
                 continue;
             const Engine::Rect bounds = Engine::UnitFigureBounds(unit);
             if (!Inside(zone, bounds) && ++strays <= 3)
@@ -109,49 +173,111 @@ protected:
     Engine::DrawList list;
 };
 
-TEST_F(FramingTest, AtRestBothArmiesFitTheBattlefieldAndNoButtonsOverlapWhileFightPulses) {
-    for (int level : {0, 3, 9, 29}) {
-        LoadLevel(level);
-        const std::string when = "Level " + std::to_string(level + 1);
-        ASSERT_EQ(Game().textLevel->text, when);
-        // The pulse takes half a second each way: a second of frames sees FIGHT at every size.
-        for (int frame = 0; frame < 62; ++frame) {
-            Frames(1);
-            Read();
-            ASSERT_GT(list.units.size(), 10u);
-            ExpectUnitsInside(Zone(kTopBarBottom, kMeterTop), false, when);
-            ExpectButtonsApart(when);
-            if (HasFailure())
-                return;
-        }
-    }
+// At rest, before FIGHT, the soldier's share of the screen's height: 4 % at level 1, 2 % at level 30
+// (and, in between and beyond, what the level-30 target implies for more soldiers).
+float SoldierShareTarget(int level) {
+    return level <= 1 ? 0.04f : level <= 30 ? 0.02f : 0.015f;
 }
 
-TEST_F(FramingTest, EveryLivingUnitStaysInViewThroughALevel100Fight) {
-    LoadLevel(99);
-    Frames(5);
-    Tap(*Game().buttonFight);
-    // The camera leaves its resting framing, made for level 30, with its smoothing time of half a
-    // second; from then on nobody who still stands may leave the screen.
-    constexpr int kEaseFrames = 30;
-    int frames = 0;
-    int fighting = 0;
-    while (Game().currentGameState != ArmyBattle::GameState::GameOver && frames < 60 * 120) {
-        Frames(1);
-        ++frames;
-        if (Game().currentGameState != ArmyBattle::GameState::Fighting || ++fighting <= kEaseFrames)
-            continue;
-        Read();
-        ExpectUnitsInside(Zone(kTopBarBottom, kBannerTop), true, "frame " + std::to_string(frames));
-        if (HasFailure())
-            return;
-    }
-    EXPECT_EQ(Game().currentGameState, ArmyBattle::GameState::GameOver);
-    EXPECT_GT(fighting, 600) << "a long fight";
+TEST_F(FramingTest, AtRestBothArmiesFitThePlayAreaLargeEnoughAndCentredWhileFightPulses) {
+    for (const ScreenShape& screen : kScreens)
+        for (int level : kLevels) {
+            LoadLevel(level, screen);
+            const std::string when = std::string(screen.name) + ", level " + std::to_string(level);
+            ASSERT_EQ(Game().textLevel->text, "Level " + std::to_string(level));
+            // The pulse takes half a second each way: a second of frames sees FIGHT at every size.
+            for (int frame = 0; frame < 62; ++frame) {
+                Frames(1);
+                Read();
+                ASSERT_GT(list.units.size(), 10u);
+                ExpectUnitsInside(PlayArea(), false, when);
+                ExpectButtonsApart(when);
+                if (HasFailure())
+                    return;
+            }
+            // A standing soldier (not a big one) is tall enough to see.
+            float soldier = 0;
+            BoundsOf allies;
+            for (const Engine::UnitDraw& unit : list.units) {
+                const Engine::Rect bounds = Engine::UnitFigureBounds(unit);
+                if (unit.color.b > unit.color.r)  // the player's blue
+                    allies.Add(bounds);
+                soldier = soldier == 0 ? bounds.height : std::min(soldier, bounds.height);
+            }
+            EXPECT_GE(soldier / static_cast<float>(list.height), SoldierShareTarget(level)) << when;
+            // The player's block has its middle on the screen's middle, within 7 % of its width.
+            const Engine::Rect block = allies.Get();
+            ASSERT_GT(allies.count, 0) << when;
+            EXPECT_NEAR(block.x + block.width * 0.5f, static_cast<float>(list.width) * 0.5f,
+                        0.07f * static_cast<float>(list.width))
+                << when;
+        }
+}
+
+// From a second after the release to the game's end the camera keeps the clash filling the middle of
+// the play area: the living units span at least half its width or its height, stay inside it and
+// have their middle in its middle third. At game over the survivors stand clear of the result
+// screen's buttons.
+TEST_F(FramingTest, TheFightFillsThePlayAreaAndTheSurvivorsStayClearOfTheResultButtons) {
+    for (const ScreenShape& screen : kScreens)
+        for (int level : kLevels) {
+            LoadLevel(level, screen);
+            const std::string shape = std::string(screen.name) + ", level " + std::to_string(level);
+            Frames(5);
+            Tap(*Game().buttonFight);
+            ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == ArmyBattle::GameState::Fighting; }));
+            Frames(60);
+            const Box area = PlayArea();
+            const float width = area.right - area.left, height = area.bottom - area.top;
+            // Over the fight: the frames where the clash filled less than half the play area while
+            // the camera was farther than it comes (a clash smaller than its closest zoom, minZoom, fills
+            // less: the camera goes no closer), the least it filled, the most its middle strayed from
+            // the area's (as shares of the area), and how far a living unit reached out of it (in
+            // pixels).
+            const float closest = scene.cameraController->minZoom;
+            float least = 1, offCentre = 0, outside = 0;
+            int frames = 0, loose = 0;
+            while (Game().currentGameState == ArmyBattle::GameState::Fighting && frames < 60 * 120) {
+                Frames(1);
+                ++frames;
+                Read();
+                const Engine::Rect bounds = LivingBounds();
+                const float fill = std::max(bounds.width / width, bounds.height / height);
+                least = std::min(least, fill);
+                loose += fill < 0.5f && scene.camera->OrthographicSize() > closest * 1.1f;
+                const float cx = bounds.x + bounds.width * 0.5f, cy = bounds.y + bounds.height * 0.5f;
+                offCentre = std::max({offCentre, std::fabs(cx - (area.left + area.right) * 0.5f) / width,
+                                      std::fabs(cy - (area.top + area.bottom) * 0.5f) / height});
+                outside = std::max({outside, area.left - bounds.x, bounds.XMax() - area.right,
+                                    area.top - bounds.y, bounds.YMax() - area.bottom});
+            }
+            ASSERT_EQ(Game().currentGameState, ArmyBattle::GameState::GameOver) << shape;
+            // The zoom eases towards the clash's size in about a second, so while a crowd thins fast
+            // the view lags it for a moment: a twentieth of the fight at most.
+            EXPECT_LE(loose, frames / 20)
+                << shape << ": frames where the clash filled less than half the play area, " << least
+                << " at the least, with the camera farther than its closest zoom";
+            // And the closest zoom is close: even the smallest clash, the last few standing included,
+            // keeps more than a sixth of the play area (half is the aim; the camera comes no closer than
+            // minZoom, chosen so that no larger clash leaves the screen on a narrow phone).
+            EXPECT_GE(least, 0.18f) << shape << ": the closest zoom leaves the clash too small";
+            EXPECT_LE(offCentre, 1.0f / 6) << shape << ": the clash left the middle third";
+            EXPECT_LE(outside, 0.0f) << shape << ": a living unit left the play area";
+            // The survivors' celebration, once the camera has settled on them.
+            Frames(90);
+            Read();
+            ExpectButtonsApart(shape + ", the result screen");
+            int hidden = 0;
+            for (const Engine::WidgetDraw& widget : list.widgets)
+                if (widget.kind == Engine::WidgetKind::Button)
+                    for (const Engine::UnitDraw& unit : list.units)
+                        hidden += Living(unit) && Overlap(widget.rect, Engine::UnitFigureBounds(unit));
+            EXPECT_EQ(hidden, 0) << shape << ": survivors behind the result buttons";
+        }
 }
 
 TEST_F(FramingTest, TheResultScreenDimsEverythingKeepsItsConfettiBehindItsButtonsAndTakesItAway) {
-    LoadLevel(0);
+    LoadLevel(1);
     Frames(5);
     Tap(*Game().buttonFight);
     ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == ArmyBattle::GameState::GameOver; }));
@@ -192,12 +318,105 @@ TEST_F(FramingTest, TheResultScreenDimsEverythingKeepsItsConfettiBehindItsButton
     EXPECT_EQ(list.CountWidgets(Engine::WidgetKind::Effect), 0) << "no confetti lingers into the next level";
 }
 
+// What a player reads on a result screen's button and what pressing it does, for a win and a loss:
+// every shown button's caption is one the test knows and the tap does what it says.
+TEST_F(FramingTest, EveryResultButtonDoesWhatItsCaptionSays) {
+    struct Outcome {
+        const char* name;
+        int level, soldiers;  // what the player brings: the first level is won, one soldier at 10 loses
+        std::vector<std::string> captions;
+    };
+    const Outcome outcomes[] = {{"a win", 1, 11, {"×3 → 54", "Next level"}},
+                                {"a loss", 10, 1, {"×3 → 54", "Play again +18"}}};
+    constexpr int kPurse = 18;
+    for (const Outcome& outcome : outcomes) {
+        // The result screen as the player sees it: each shown button with the texts drawn on it.
+        auto reach = [&] {
+            Qarn::PlayerSecret record;
+            record.level = outcome.level - 1;
+            record.money = 100;
+            record.currentUnitCount = outcome.soldiers;
+            Load(record);
+            Frames(5);
+            Tap(*Game().buttonFight);
+            ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == ArmyBattle::GameState::GameOver; }));
+            Game().currentLevelMoney = kPurse;
+            Frames(40);  // past the banner's growth
+            Read();
+        };
+        struct Shown {
+            Engine::Rect rect;
+            std::string caption;
+        };
+        auto shownButtons = [&] {
+            std::vector<Shown> shown;
+            for (const Engine::WidgetDraw& widget : list.widgets)
+                if (widget.kind == Engine::WidgetKind::Button)
+                    shown.push_back({widget.rect, ""});
+            for (const Engine::WidgetDraw& widget : list.widgets) {
+                if (widget.kind != Engine::WidgetKind::Text || widget.text.empty() || widget.text == "AD")
+                    continue;
+                const float cx = widget.rect.x + widget.rect.width * 0.5f;
+                const float cy = widget.rect.y + widget.rect.height * 0.5f;
+                for (Shown& button : shown)
+                    if (cx > button.rect.x && cx < button.rect.XMax() && cy > button.rect.y &&
+                        cy < button.rect.YMax())
+                        button.caption += (button.caption.empty() ? "" : " ") + widget.text;
+            }
+            return shown;
+        };
+        reach();
+        if (HasFailure())
+            return;
+        const bool won = outcome.level == 1;
+        ASSERT_EQ(Record().level, won ? 1 : outcome.level - 1) << outcome.name;
+        const std::vector<Shown> buttons = shownButtons();
+        std::vector<std::string> captions;
+        for (const Shown& button : buttons)
+            captions.push_back(button.caption);
+        EXPECT_EQ(captions, outcome.captions) << outcome.name;
+
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            reach();
+            const std::string caption = shownButtons().at(i).caption;
+            const std::string when = std::string(outcome.name) + ", \"" + caption + "\"";
+            const Engine::Rect& rect = buttons[i].rect;
+            const int levelBefore = Record().level;
+            const int moneyBefore = Record().money;
+            host->Tap(
+                {rect.x + rect.width * 0.5f, static_cast<float>(list.height) - rect.y - rect.height * 0.5f});
+            Frames(2);
+            if (caption.rfind("×3 → ", 0) == 0) {
+                // The purse becomes the number the button showed, and the screen stays.
+                EXPECT_EQ(Game().currentLevelMoney, std::stoi(caption.substr(std::string("×3 → ").size())))
+                    << when;
+                EXPECT_EQ(Game().currentGameState, ArmyBattle::GameState::GameOver) << when;
+            } else if (caption == "Next level") {
+                // The next level, with the purse paid.
+                EXPECT_EQ(Game().currentGameState, ArmyBattle::GameState::Init) << when;
+                EXPECT_EQ(Game().textLevel->text, "Level " + std::to_string(outcome.level + 1)) << when;
+                EXPECT_EQ(Record().money, moneyBefore + kPurse) << when;
+            } else if (caption.rfind("Play again +", 0) == 0) {
+                // The same level again, paying what the caption says.
+                EXPECT_EQ(Game().currentGameState, ArmyBattle::GameState::Init) << when;
+                EXPECT_EQ(Record().level, levelBefore) << when;
+                EXPECT_EQ(Game().textLevel->text, "Level " + std::to_string(outcome.level)) << when;
+                EXPECT_EQ(Record().money,
+                          moneyBefore + std::stoi(caption.substr(std::string("Play again +").size())))
+                    << when;
+            } else {
+                ADD_FAILURE() << when << ": a caption whose meaning the test does not know";
+            }
+        }
+    }
+}
+
 TEST_F(FramingTest, TheLongestButtonTextsFitTheirButtons) {
     ASSERT_EQ(TTF_Init(), 0);
     {
         Engine::TextCache texts(ARMYBATTLE_DEJAVU_DIR);
         ASSERT_TRUE(texts.Ok());
-        LoadLevel(29);
+        LoadLevel(30);
         Game().textBuyCost->text = "9999";  // the widest price a player meets in a long game
         Frames(1);
         Read();
