@@ -11,6 +11,7 @@
 #include "frame/EventController.h"
 #include "game/ABTestController.h"
 #include "game/ArmyLayout.h"
+#include "game/BannerClearance.h"
 #include "game/BaseCharacter.h"
 #include "game/CameraController.h"
 #include "game/CharacterMelee.h"
@@ -423,25 +424,25 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
                                            CanvasPoint(165, 140), {290, 60}, "Enemy: 0", 40);
 
     // Before the fight: the meter and the buttons row. FIGHT pulses to 1.2 times its size, and even then
-    // keeps clear of Buy and Free soldier. The bottom-left fifth of the screen is one of the cheat
-    // panel's tap corners, so the Buy button's centre stays right of it: buying a few soldiers in a row
-    // must not count as the opening gesture.
+    // keeps clear of Buy and Free soldier. The bottom-left fifth of the screen (in width and height) is
+    // one of the cheat panel's tap corners; on a 9:16 screen or a narrower one it ends 216 canvas units
+    // from the left, so Buy starts right of that: buying soldiers must not count as the opening gesture.
     Engine::GameObject& groupInit = Group("GroupInit", ui);
     StrengthBar& strengthBar = BuildStrengthBar(groupInit.GetTransform(), tuning.meter);
-    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(240, 1675),
-                                          {250, 160}, kButtonBlue, nullptr, 0);
-    AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {240, 60}, "Buy", 52);
-    auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-78, -35, 0}, {44, 44});
+    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(312, 1675),
+                                          {180, 160}, kButtonBlue, nullptr, 0);
+    AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {170, 60}, "Buy", 52);
+    auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-64, -35, 0}, {40, 40});
     buyCoin.sprite = "coin";
     buyCoin.color = kGold;
     buyCoin.raycastTarget = false;
     Engine::Text& textBuyCost =
-        AddText("TextBuyCost", buttonBuy.GetTransform(), {22, -35, 0}, {150, 56}, "30", 44, kGold);
+        AddText("TextBuyCost", buttonBuy.GetTransform(), {22, -35, 0}, {132, 56}, "30", 44, kGold);
     Engine::Button& buttonFight = AddButton("ButtonFight", groupInit.GetTransform(), CanvasPoint(540, 1675),
-                                            {250, 150}, kButtonGreen, "FIGHT", 64);
+                                            {226, 150}, kButtonGreen, "FIGHT", 60);
     Engine::Button& buttonFreeUnit = AddButton("ButtonShowAdsBuyUnit", groupInit.GetTransform(),
-                                               CanvasPoint(865, 1675), {300, 160}, kButtonOrange, nullptr, 0);
-    AddText("Caption", buttonFreeUnit.GetTransform(), {0, 18, 0}, {290, 60}, "Free soldier", 36);
+                                               CanvasPoint(860, 1675), {336, 160}, kButtonOrange, nullptr, 0);
+    AddText("Caption", buttonFreeUnit.GetTransform(), {0, 18, 0}, {320, 60}, "Free soldier", 38);
     AddText("AdMark", buttonFreeUnit.GetTransform(), {0, -42, 0}, {100, 40}, "AD", 30);
 
     Engine::GameObject& groupFighting = Group("GroupFighting", ui);
@@ -571,6 +572,15 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     game.gameOverButonNext = &buttonNext;
     game.unitTemplate = MakeUnitTemplate();
     scene.gameController = &game;
+
+    // The bottom banner's zone is under the buttons (the row ends at 1765 with FIGHT at the top of its
+    // pulse, the result screen's higher): a taller banner lifts the meter, the buttons and the result
+    // screen.
+    auto& bannerClearance = canvasObject.AddComponent<BannerClearance>();
+    bannerClearance.services = scene.servicesController;
+    bannerClearance.reserved = 1920 - 1765;
+    bannerClearance.lifted = {&groupInit.GetTransform(), &groupFighting.GetTransform(),
+                              &groupGameOver.GetTransform()};
 
     auto& cameraController = Engine::CreateObject("CameraController").AddComponent<CameraController>();
     cameraController.mainCam = scene.camera;

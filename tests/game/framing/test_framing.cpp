@@ -23,6 +23,8 @@
 #include "platform/desktop/SceneRenderer.h"
 #include "platform/desktop/TextCache.h"
 #include "platform/world/Canvas.h"
+#include "services/ServicesController.h"
+#include "services/ads/IAdsService.h"
 
 namespace GameTest {
 namespace {
@@ -58,14 +60,20 @@ std::string Describe(const Engine::Rect& r) {
 }
 
 /// The screens the game is framed for: the desktop window and the phone shapes from a tablet's 3:4 to
-/// a tall phone's 9:21 (width x height in pixels).
+/// a tall phone's 9:21 (width x height in pixels, at their screens' dots per inch).
 struct ScreenShape {
     const char* name;
     int width, height;
+    float dpi;  // what sets the banner's height
 };
 constexpr ScreenShape kScreens[] = {
-    {"desktop 540 x 960", 540, 960}, {"3:4", 1080, 1440},  {"9:16", 1080, 1920},
-    {"9:19.5", 1080, 2340},          {"9:21", 1080, 2520},
+    {"desktop 540 x 960", 540, 960, 96},
+    {"3:4", 1080, 1440, 264},
+    {"9:16", 1080, 1920, 420},
+    {"9:19.5", 1080, 2340, 420},
+    {"9:21", 1080, 2520, 420},
+    // A small phone, whose banner (50 dp) is taller than the room the canvas leaves under its buttons.
+    {"9:16 small", 720, 1280, 420},
 };
 constexpr int kLevels[] = {1, 4, 10, 30, 100};  // displayed levels
 
@@ -98,6 +106,7 @@ protected:
         record.currentUnitCount = armies->back().allies;
         hostOptions.screenWidth = screen.width;
         hostOptions.screenHeight = screen.height;
+        hostOptions.dpi = screen.dpi;
         Load(record, tuning);
     }
     Engine::DrawList& Read() {
@@ -158,6 +167,27 @@ protected:
         }
         EXPECT_EQ(strays, 0) << when;
     }
+    /// Every button on the screen outside the three boxes where the cheat panel counts taps (a fifth of
+    /// the width and of the height at the bottom left, top left and top right) and above the bottom
+    /// banner's height as the ad service reports it.
+    void ExpectButtonsClearOfCornersAndBanner(const std::string& when) {
+        const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
+        const Engine::Rect corners[] = {
+            {0, 0.8f * h, 0.2f * w, 0.2f * h}, {0, 0, 0.2f * w, 0.2f * h}, {0.8f * w, 0, 0.2f * w, 0.2f * h}};
+        const Qarn::IAdsService* ads = scene.servicesController->Ads();
+        ASSERT_NE(ads, nullptr) << when;
+        const float bannerTop = h - host->GetWorld().GetScreen().safeArea.y - ads->GetBannerHeight();
+        for (const Engine::WidgetDraw& widget : list.widgets) {
+            if (widget.kind != Engine::WidgetKind::Button)
+                continue;
+            for (const Engine::Rect& corner : corners)
+                EXPECT_FALSE(Overlap(widget.rect, corner))
+                    << when << ": the button " << Describe(widget.rect) << " reaches into the corner box "
+                    << Describe(corner);
+            EXPECT_LE(widget.rect.YMax(), bannerTop)
+                << when << ": the button " << Describe(widget.rect) << " reaches into the banner's height";
+        }
+    }
     /// No two buttons on the screen overlap.
     void ExpectButtonsApart(const std::string& when) {
         std::vector<Engine::Rect> buttons;
@@ -192,6 +222,7 @@ TEST_F(FramingTest, AtRestBothArmiesFitThePlayAreaLargeEnoughAndCentredWhileFigh
                 ASSERT_GT(list.units.size(), 10u);
                 ExpectUnitsInside(PlayArea(), false, when);
                 ExpectButtonsApart(when);
+                ExpectButtonsClearOfCornersAndBanner(when);
                 if (HasFailure())
                     return;
             }
@@ -267,6 +298,7 @@ TEST_F(FramingTest, TheFightFillsThePlayAreaAndTheSurvivorsStayClearOfTheResultB
             Frames(90);
             Read();
             ExpectButtonsApart(shape + ", the result screen");
+            ExpectButtonsClearOfCornersAndBanner(shape + ", the result screen");
             int hidden = 0;
             for (const Engine::WidgetDraw& widget : list.widgets)
                 if (widget.kind == Engine::WidgetKind::Button)
@@ -408,6 +440,34 @@ TEST_F(FramingTest, EveryResultButtonDoesWhatItsCaptionSays) {
                 ADD_FAILURE() << when << ": a caption whose meaning the test does not know";
             }
         }
+    }
+}
+
+// On a device the simulated banner is drawn across a phone's width at exactly the height the ad service
+// reports, and the buttons keep clear of it, on a small phone (where the layout is lifted) and a tablet.
+TEST_F(FramingTest, OnADeviceTheBannerIsDrawnAtTheReportedHeightAndTheButtonsKeepClearOfIt) {
+    const ScreenShape screens[] = {{"9:16 small", 720, 1280, 420}, {"3:4 tablet", 1536, 2048, 264}};
+    for (const ScreenShape& screen : screens) {
+        Engine::Application::SetRole(Engine::Role::Device);
+        servicesConfig =
+            Qarn::LoadServicesConfig(std::string(ARMYBATTLE_ASSETS_DIR) + "/" + Qarn::SERVICES_CONFIG_FILE);
+        LoadLevel(1, screen);
+        ASSERT_TRUE(RunUntil([&] {
+            Read();
+            return !list.banners.empty();
+        })) << screen.name;
+        Frames(2);
+        Read();
+        const Engine::Rect& banner = list.banners.at(0).rect;
+        EXPECT_FLOAT_EQ(banner.height, scene.servicesController->Ads()->GetBannerHeight()) << screen.name;
+        EXPECT_FLOAT_EQ(banner.YMax(), static_cast<float>(list.height)) << screen.name;
+        EXPECT_FLOAT_EQ(banner.x + banner.width * 0.5f, static_cast<float>(list.width) * 0.5f) << screen.name;
+        for (const Engine::WidgetDraw& widget : list.widgets) {
+            if (widget.kind != Engine::WidgetKind::Button)
+                continue;
+            EXPECT_FALSE(Overlap(widget.rect, banner)) << screen.name << ": " << Describe(widget.rect);
+        }
+        ExpectButtonsClearOfCornersAndBanner(screen.name);
     }
 }
 
