@@ -301,7 +301,16 @@ StrengthBar& BuildStrengthBar(Engine::Transform& parent, const MeterTuning& mete
         image.color = color;
         image.raycastTarget = false;
     };
-    zone("Yellow", 2 * half, {1, 235.0f / 255.0f, 4.0f / 255.0f, 1});
+    // The reading goes a little past either end (up to 1.1 of the half length): the yellow ends reach
+    // that far, on a dark track, so that the needle's extremes still sit on the bar.
+    constexpr float kNeedleWidth = 8;
+    const float reach = 1.1f * half + kNeedleWidth / 2;
+    const float track = 6 / scale;  // the track's rim, in bar units: 6 canvas units
+    auto& back = AddWidget<Engine::Image>("Track", object.GetTransform(), {0, 0, 0},
+                                          {2 * (reach + track), height + 2 * track});
+    back.color = {0.1f, 0.1f, 0.12f, 0.85f};
+    back.raycastTarget = false;
+    zone("Yellow", 2 * reach, {1, 235.0f / 255.0f, 4.0f / 255.0f, 1});
     zone("Orange", 2 * 98, {1, 0.6f, 0, 1});
     zone("Red", 2 * 23, {1, 0, 0, 1});
 
@@ -309,7 +318,8 @@ StrengthBar& BuildStrengthBar(Engine::Transform& parent, const MeterTuning& mete
     left.GetTransform().SetLocalPosition({meter.leftMarkerX, 0, 0});
     bar.transformLeft = &left.GetTransform();
 
-    auto& needle = AddWidget<Engine::Image>("Arrow", object.GetTransform(), {0, 0, 0}, {8, height * 1.8f});
+    auto& needle =
+        AddWidget<Engine::Image>("Arrow", object.GetTransform(), {0, 0, 0}, {kNeedleWidth, height * 1.8f});
     needle.color = {1, 0, 0, 1};
     needle.raycastTarget = false;
     bar.arrow = &needle.GetTransform();

@@ -471,6 +471,31 @@ TEST_F(FramingTest, OnADeviceTheBannerIsDrawnAtTheReportedHeightAndTheButtonsKee
     }
 }
 
+// The needle may read up to 1.1 of the bar's half length on either side; there it still sits on the
+// bar's graphic.
+TEST_F(FramingTest, TheMeterReachesAsFarAsTheNeedleGoes) {
+    LoadLevel(1);
+    const float reach = 1.1f * -Game().strengthBar->transformLeft->LocalPosition().x;
+    for (float at : {-reach, reach}) {
+        SetNeedle(at);
+        Read();
+        const Engine::WidgetDraw* needle = nullptr;
+        Engine::Rect bar{};
+        for (const Engine::WidgetDraw& widget : list.widgets) {
+            if (widget.kind != Engine::WidgetKind::Image)
+                continue;
+            if (widget.rect.width < 20 && widget.rect.height > 40)
+                needle = &widget;
+            else if (widget.color.g > 0.85f && widget.color.b < 0.1f && widget.rect.width > bar.width)
+                bar = widget.rect;  // the yellow, the widest zone
+        }
+        ASSERT_NE(needle, nullptr);
+        const float centre = needle->rect.x + needle->rect.width * 0.5f;
+        EXPECT_GE(centre - needle->rect.width * 0.5f, bar.x) << at;
+        EXPECT_LE(centre + needle->rect.width * 0.5f, bar.XMax()) << at;
+    }
+}
+
 TEST_F(FramingTest, TheLongestButtonTextsFitTheirButtons) {
     ASSERT_EQ(TTF_Init(), 0);
     {
