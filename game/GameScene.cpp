@@ -226,7 +226,9 @@ void BuildUnit(Engine::GameObject& root) {
     unit.hitFx.push_back(&AddEffect(root, "HitFx0", "hit", kWhite, 0.4f));
     unit.hitFx.push_back(&AddEffect(root, "HitFx1", "hit", kGold, 0.4f));
     unit.hitFxBig.push_back(&AddEffect(root, "HitFxBig", "hit_big", kGold, 0.6f));
+    // The ring that marks the release spreads on the ground under the feet.
     unit.startFx = &AddEffect(root, "StartFx", "start", kButtonBlue, 0.8f);
+    unit.startFx->GetTransform().SetLocalPosition({0, 0, 0});
 }
 
 // ---- the UI ---------------------------------------------------------------------------------------------

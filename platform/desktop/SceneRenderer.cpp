@@ -12,6 +12,9 @@ namespace Engine {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+// The body half-width in pixels from which a figure gets all its parts (helmet, shield, shading) and is
+// anti-aliased; a smaller one is a crowd seen from afar.
+constexpr float kDetailedFigureRadius = 8;
 
 Color Mix(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
@@ -163,8 +166,13 @@ void SceneRenderer::DrawGround(const DrawList& list) {
 }
 
 void SceneRenderer::DrawUnits(const DrawList& list) {
-    for (const UnitDraw& unit : list.units)
+    for (const UnitDraw& unit : list.units) {
+        // A figure of a few pixels (a crowd seen from afar) is filled by pixel centres: its edges are a
+        // pixel or two long, and a thousand of them must still draw within a frame.
+        m_Shapes.SetSmooth(unit.radius >= kDetailedFigureRadius);
         DrawUnit(unit);
+    }
+    m_Shapes.SetSmooth(true);
 }
 
 // ---- the soldiers -------------------------------------------------------------------------------------
@@ -221,7 +229,7 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     // Small figures get a thinner outline and fewer parts: at a few pixels the rest would only blur
     // (and a thousand of them must still draw within a frame).
     const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
-    const bool detailed = r >= 6.0f;
+    const bool detailed = r >= kDetailedFigureRadius;
 
     if (unit.pose == AnimatorPose::Dead || unit.flat) {
         // Falls backwards, lies; once flat it fades to the material's translucency.
@@ -299,6 +307,9 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     const Vector2 headCentre = base + up * (h - headRadius) + lean * 1.2f;
     const float torso = r * 0.62f;
     const Color dark = Outline(body);
+    // Walking away from the camera (the player's army, facing the enemy up the screen): seen from behind.
+    const bool fromBehind = glm::dot(facing, up) > 0.3f;
+    const Color helmet = WithAlpha(Mix(kSteel, Color{0.45f, 0.48f, 0.55f, 1}, 0.35f), body.a);
 
     // The shadow stays on the ground and shrinks as the body leaves it.
     const float shadow = 1.0f - std::min(0.4f, lift / height);
@@ -306,7 +317,6 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     const Vector2 hand = shoulder + side * (0.6f * r) - up * (0.25f * r);
     const Vector2 tip = hand + blade * (0.38f * height);
     const float bladeWidth = std::max(1.0f, 0.17f * r);
-    const Vector2 cap = up * (0.3f * headRadius);
     const Vector2 capSide = side * (0.55f * headRadius);
 
     if (!detailed) {
@@ -314,8 +324,13 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         const Vector2 feet = base + up * (0.3f * r) + facing * (stride * 0.2f * r);
         m_Shapes.Capsule(feet, headCentre, torso + outline, dark);
         m_Shapes.Capsule(feet, shoulder, torso, body);
-        m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
-        m_Shapes.Ellipse(headCentre + cap, headRadius, headRadius * 0.5f, body);
+        // Seen from behind the helmet hides the head; from the front the face shows under it.
+        if (fromBehind) {
+            m_Shapes.Ellipse(headCentre, headRadius, headRadius, helmet);
+        } else {
+            m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
+            m_Shapes.Ellipse(headCentre + up * (0.42f * headRadius), headRadius, headRadius * 0.62f, helmet);
+        }
         m_Shapes.Line(hand, tip, bladeWidth,
                       unit.weapon == UnitWeapon::Bow ? WithAlpha(kWood, body.a) : WithAlpha(kSteel, body.a));
         return;
@@ -358,6 +373,18 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     };
     if (unit.weapon == UnitWeapon::Bow)
         weapon();
+    // A round shield with a steel rim and boss, on the arm away from the weapon.
+    auto shield = [&] {
+        const Vector2 centre =
+            shoulder - side * (0.62f * r) - up * (0.42f * r) + (fromBehind ? -facing : facing) * (0.1f * r);
+        const float radius = 0.5f * r;
+        m_Shapes.Ellipse(centre, radius + outline, radius * 1.1f + outline, dark);
+        m_Shapes.Ellipse(centre, radius, radius * 1.1f, WithAlpha(Mix(kSteel, body, 0.3f), body.a));
+        m_Shapes.Ellipse(centre, radius * 0.78f, radius * 0.86f, WithAlpha(Darker(body, 0.85f), body.a));
+        m_Shapes.Ellipse(centre, radius * 0.2f, radius * 0.22f, WithAlpha(kSteel, body.a));
+    };
+    if (unit.weapon == UnitWeapon::Sword && fromBehind)
+        shield();
 
     // The torso: outline, body, and the side the light comes from.
     m_Shapes.Capsule(hip, shoulder, torso + outline, dark);
@@ -372,19 +399,45 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     if (unit.weapon == UnitWeapon::Sword)
         weapon();
 
-    // The head with a cap in the body's colour.
+    // The shield on the other arm: in front of the body when it faces us, at its side seen from behind.
+    if (unit.weapon == UnitWeapon::Sword && !fromBehind)
+        shield();
+
+    // The head under a steel helmet with a crest in the body's colour: the face when it faces us, the
+    // helmet's back and the neck when it walks away.
     m_Shapes.Ellipse(headCentre, headRadius + outline, headRadius + outline, dark);
     m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
-    m_Shapes.Capsule(headCentre + cap - capSide, headCentre + cap + capSide, headRadius * 0.45f, body);
-    m_Shapes.Ellipse(headCentre - side * (0.35f * headRadius) - up * (0.15f * headRadius), headRadius * 0.25f,
-                     headRadius * 0.25f, WithAlpha(Mix(skin, Color::White(), 0.5f), skin.a));
+    if (fromBehind) {
+        m_Shapes.Ellipse(headCentre + up * (0.12f * headRadius), headRadius * 0.98f, headRadius * 0.9f,
+                         helmet);
+        m_Shapes.Ellipse(headCentre + up * (0.2f * headRadius) - side * (0.3f * headRadius),
+                         headRadius * 0.3f, headRadius * 0.3f,
+                         WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
+    } else {
+        // The helmet's dome over the upper half, the face under its rim.
+        m_Shapes.Ellipse(headCentre + up * (0.42f * headRadius), headRadius * 1.04f, headRadius * 0.66f,
+                         helmet);
+        m_Shapes.Ellipse(headCentre + up * (0.62f * headRadius) - side * (0.35f * headRadius),
+                         headRadius * 0.25f, headRadius * 0.18f,
+                         WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
+        const Color eye = WithAlpha(Color{0.1f, 0.08f, 0.08f, 1}, skin.a);
+        for (float s : {-1.0f, 1.0f})
+            m_Shapes.Ellipse(headCentre + side * (s * 0.34f * headRadius) - up * (0.45f * headRadius),
+                             headRadius * 0.12f, headRadius * 0.14f, eye);
+    }
+    // The crest along the helmet's top.
+    m_Shapes.Capsule(headCentre + up * (0.95f * headRadius) - capSide * 0.25f,
+                     headCentre + up * (0.95f * headRadius) + capSide * 0.25f, headRadius * 0.2f, body);
 }
 
 void SceneRenderer::DrawBars(const DrawList& list) {
+    // Bars are level rectangles: filled by pixel centres they keep crisp edges, at a fraction of the cost.
+    m_Shapes.SetSmooth(false);
     for (const BarDraw& bar : list.bars) {
         m_Shapes.QuadShape(bar.back, Color{0.08f, 0.08f, 0.1f, 0.8f});
         m_Shapes.QuadShape(bar.fill, bar.color);
     }
+    m_Shapes.SetSmooth(true);
 }
 
 void SceneRenderer::DrawEffect(const EffectDraw& effect) {

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/ShapeBatch.h"
 #include "platform/desktop/TextCache.h"
 #include "platform/gui/Gui.h"
 #include "tests/platform/desktop/TestScene.h"
@@ -98,6 +99,34 @@ TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
     EXPECT_FALSE(host.Frame(1.0 / 60));
 }
 
+// The canvas blends a shape's edge pixels by the share of them it covers: a white disc on black has a
+// white middle, grey pixels along its rim and black outside; filled by pixel centres, only white and
+// black.
+TEST(PixelCanvasTest, EdgesAreBlendedByTheShareOfThePixelCovered) {
+    for (const bool smooth : {true, false}) {
+        Engine::PixelCanvas canvas;
+        canvas.Resize(40, 40);
+        canvas.Clear(Engine::Color{0, 0, 0, 1});
+        canvas.FillEllipse({20, 20}, 12.3f, 12.3f, Engine::Color::White(), smooth);
+        canvas.FillCapsule({5, 3}, {35, 6}, 1.3f, Engine::Color::White(), smooth);
+        int grey = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int level = static_cast<int>(canvas.At(x, y) & 0xFF);
+                grey += level > 10 && level < 245;
+            }
+        EXPECT_EQ(canvas.At(20, 20) & 0xFF, 0xFFu) << smooth;
+        EXPECT_EQ(canvas.At(20, 37) & 0xFF, 0u) << smooth;
+        if (smooth) {
+            EXPECT_GT(grey, 60) << "the disc's rim and the stroke's edges";
+            // A pixel the disc's edge halves (x from 32 to 33, the edge at 32.3): about 30 % white.
+            EXPECT_NEAR(static_cast<int>(canvas.At(32, 20) & 0xFF), 0.3 * 255, 20);
+        } else {
+            EXPECT_EQ(grey, 0);
+        }
+    }
+}
+
 // The same frame drawn as scanlines and as SDL triangles (the accelerated renderer's path, here on the
 // software renderer, which draws SDL_RenderGeometry too) comes out the same but for edge pixels.
 TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
@@ -131,7 +160,8 @@ TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
 
-    // Pixels that differ clearly: shape edges, which the two paths round differently.
+    // Pixels that differ clearly: shape edges, which the two paths round differently (the scanlines
+    // anti-alias them, the triangles do not); a soldier's helmet, eyes and shield add a few.
     int differing = 0;
     for (std::size_t i = 0; i < pictures[0].size(); i += 4) {
         int worst = 0;
@@ -139,7 +169,7 @@ TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
             worst = std::max(worst, std::abs(pictures[0][i + c] - pictures[1][i + c]));
         differing += worst > 40;
     }
-    EXPECT_LT(differing, list.width * list.height / 64) << differing << " pixels differ";
+    EXPECT_LT(differing, list.width * list.height / 48) << differing << " pixels differ";
     host.Quit();
 }
 
