@@ -470,8 +470,10 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     dim.color = {0, 0, 0, 0.5f};
     dim.raycastTarget = false;
     auto& confetti = Group("Confetti", groupGameOver.GetTransform()).AddComponent<Confetti>();
-    confetti.GetTransform().SetLocalPosition(CanvasPoint(540, 700));
-    confetti.maxPosition = {450, 450};
+    // Its bursts stay between the ribbon and the purse, so that the pieces they throw up stop short of
+    // the top bar's coin total (the ribbon, the purse and the buttons are drawn over them).
+    confetti.GetTransform().SetLocalPosition(CanvasPoint(540, 820));
+    confetti.maxPosition = {420, 260};
     const Engine::Color confettiColors[] = {
         {1, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.85f, 0.2f, 1}, {0.5f, 1, 0.4f, 1}, {0.9f, 0.4f, 1, 1}};
     for (int i = 0; i < 10; ++i) {

@@ -93,12 +93,12 @@ int main(int argc, char** argv) {
     sceneOptions.configDir = ARMYBATTLE_ASSETS_DIR;
     sceneOptions.tuning = ArmyBattle::LoadGameTuning(sceneOptions.configDir / ArmyBattle::GAME_TUNING_FILE);
     sceneOptions.persistPlayerData = false;
-    // Level 10 with the army a player owns there (15 soldiers against 16 enemies) and coins for one more.
+    // Level 4 with the army a player owns there (12 soldiers against 10 enemies) and coins for more.
     {
         Qarn::PlayerSecret record;
-        record.level = 9;
+        record.level = 3;
         record.money = 300;
-        record.currentUnitCount = 15;
+        record.currentUnitCount = 12;
         Qarn::Pool::Set<Qarn::PlayerSecret>(record);
     }
     ArmyBattle::GameScene scene;

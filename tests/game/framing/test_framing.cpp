@@ -342,6 +342,20 @@ TEST_F(FramingTest, TheResultScreenDimsEverythingKeepsItsConfettiBehindItsButton
     EXPECT_GT(firstConfetti, dim);
     ASSERT_GE(firstButton, 0);
     EXPECT_LT(lastConfetti, firstButton) << "confetti is drawn behind the result buttons";
+    // Nor does it cover the banner's word or the purse (drawn over it), or reach the top bar's coin
+    // total: a burst's pieces rise at most its reach above its centre.
+    const float topBar = Zone(kTopBarBottom, kTopBarBottom).top;
+    const std::string purse = std::to_string(Game().currentLevelMoney);
+    for (int i = dim; i < static_cast<int>(list.widgets.size()); ++i) {
+        const Engine::WidgetDraw& widget = list.widgets[static_cast<std::size_t>(i)];
+        if (widget.kind == Engine::WidgetKind::Effect && widget.effect.effect == "confetti") {
+            EXPECT_GE(widget.effect.center.y - 1.1f * widget.effect.size, topBar)
+                << "a burst reaches the top bar";
+        }
+        if (widget.kind == Engine::WidgetKind::Text && (widget.text == "WIN" || widget.text == purse)) {
+            EXPECT_GT(i, lastConfetti) << '"' << widget.text << "\" is drawn over the confetti";
+        }
+    }
 
     Tap(*Game().gameOverButonNext);
     Frames(2);
