@@ -15,6 +15,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // The body half-width in pixels from which a figure gets all its parts (helmet, shield, shading) and is
 // anti-aliased; a smaller one is a crowd seen from afar.
 constexpr float kDetailedFigureRadius = 8;
+constexpr float kFineFigureRadius = 12;
 
 Color Mix(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
@@ -230,6 +231,10 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     // (and a thousand of them must still draw within a frame).
     const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
     const bool detailed = r >= kDetailedFigureRadius;
+    // The finest parts (eyes, glints, the shield's boss, the body's shaded side, the shadow's soft rim)
+    // are a pixel or less below this size: a crowd at the size where figures get their parts is drawn
+    // without them, at a third fewer shapes.
+    const bool fine = r >= kFineFigureRadius;
 
     if (unit.pose == AnimatorPose::Dead || unit.flat) {
         // Falls backwards, lies; once flat it fades to the material's translucency.
@@ -313,7 +318,8 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
 
     // The shadow stays on the ground and shrinks as the body leaves it.
     const float shadow = 1.0f - std::min(0.4f, lift / height);
-    m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
+    if (!detailed || fine)
+        m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
     const Vector2 hand = shoulder + side * (0.6f * r) - up * (0.25f * r);
     const Vector2 tip = hand + blade * (0.38f * height);
     const float bladeWidth = std::max(1.0f, 0.17f * r);
@@ -336,7 +342,8 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         return;
     }
 
-    m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
+    m_Shapes.Ellipse(unit.foot, r * (fine ? 0.9f : 1.1f) * shadow, r * (fine ? 0.34f : 0.42f) * shadow,
+                     Color{0, 0, 0, fine ? 0.16f : 0.24f});
     // Legs, swinging along the facing as it runs.
     const Color legs = Darker(body, 0.55f);
     for (float s : {-1.0f, 1.0f}) {
@@ -381,7 +388,8 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         m_Shapes.Ellipse(centre, radius + outline, radius * 1.1f + outline, dark);
         m_Shapes.Ellipse(centre, radius, radius * 1.1f, WithAlpha(Mix(kSteel, body, 0.3f), body.a));
         m_Shapes.Ellipse(centre, radius * 0.78f, radius * 0.86f, WithAlpha(Darker(body, 0.85f), body.a));
-        m_Shapes.Ellipse(centre, radius * 0.2f, radius * 0.22f, WithAlpha(kSteel, body.a));
+        if (fine)
+            m_Shapes.Ellipse(centre, radius * 0.2f, radius * 0.22f, WithAlpha(kSteel, body.a));
     };
     if (unit.weapon == UnitWeapon::Sword && fromBehind)
         shield();
@@ -391,8 +399,9 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     m_Shapes.Capsule(hip, shoulder, torso, body);
     m_Shapes.Capsule(hip - side * (0.28f * r) + up * (0.1f * r), shoulder - side * (0.28f * r), torso * 0.42f,
                      WithAlpha(Mix(body, Color::White(), 0.35f), body.a));
-    m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
-                     WithAlpha(Darker(body, 0.7f), body.a));
+    if (fine)
+        m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
+                         WithAlpha(Darker(body, 0.7f), body.a));
     // The sword arm, then the sword.
     m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
     m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
@@ -410,20 +419,23 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     if (fromBehind) {
         m_Shapes.Ellipse(headCentre + up * (0.12f * headRadius), headRadius * 0.98f, headRadius * 0.9f,
                          helmet);
-        m_Shapes.Ellipse(headCentre + up * (0.2f * headRadius) - side * (0.3f * headRadius),
-                         headRadius * 0.3f, headRadius * 0.3f,
-                         WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
+        if (fine)
+            m_Shapes.Ellipse(headCentre + up * (0.2f * headRadius) - side * (0.3f * headRadius),
+                             headRadius * 0.3f, headRadius * 0.3f,
+                             WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
     } else {
         // The helmet's dome over the upper half, the face under its rim.
         m_Shapes.Ellipse(headCentre + up * (0.42f * headRadius), headRadius * 1.04f, headRadius * 0.66f,
                          helmet);
-        m_Shapes.Ellipse(headCentre + up * (0.62f * headRadius) - side * (0.35f * headRadius),
-                         headRadius * 0.25f, headRadius * 0.18f,
-                         WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
-        const Color eye = WithAlpha(Color{0.1f, 0.08f, 0.08f, 1}, skin.a);
-        for (float s : {-1.0f, 1.0f})
-            m_Shapes.Ellipse(headCentre + side * (s * 0.34f * headRadius) - up * (0.45f * headRadius),
-                             headRadius * 0.12f, headRadius * 0.14f, eye);
+        if (fine) {
+            m_Shapes.Ellipse(headCentre + up * (0.62f * headRadius) - side * (0.35f * headRadius),
+                             headRadius * 0.25f, headRadius * 0.18f,
+                             WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
+            const Color eye = WithAlpha(Color{0.1f, 0.08f, 0.08f, 1}, skin.a);
+            for (float s : {-1.0f, 1.0f})
+                m_Shapes.Ellipse(headCentre + side * (s * 0.34f * headRadius) - up * (0.45f * headRadius),
+                                 headRadius * 0.12f, headRadius * 0.14f, eye);
+        }
     }
     // The crest along the helmet's top.
     m_Shapes.Capsule(headCentre + up * (0.95f * headRadius) - capSide * 0.25f,

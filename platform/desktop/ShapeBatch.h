@@ -2,9 +2,12 @@
 // Flat-coloured convex shapes in window pixels, gathered in drawing order and filled by scanlines into a
 // PixelCanvas, anti-aliased: a pixel on an edge is blended by the share of it the shape covers.
 // Ellipses and capsules are filled exactly, row by row; the round ends of rounded rectangles get as
-// many sides as their size needs, and no more.
+// many sides as their size needs, and no more. A batch of many shapes is filled in bands of rows on a
+// few worker threads at once: each pixel still gets the shapes that cover it in their order, so the
+// picture is the same as from one thread.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -13,6 +16,13 @@
 namespace Engine {
 
 struct Quad;
+class RowWorkers;
+
+/// The rows [first, end) of a canvas that a fill may write; the rest are left alone.
+struct RowBand {
+    int first = 0;
+    int end = 1 << 30;
+};
 
 /// An ARGB8888 picture the battlefield is painted into; a pixel's centre is at (x + 0.5, y + 0.5).
 class PixelCanvas {
@@ -22,13 +32,16 @@ public:
     /// Fills the convex polygon `points` (either winding) with `color`, blended by its alpha and, when
     /// `smooth`, on the edges by the share of each pixel it covers; otherwise every pixel whose centre
     /// lies inside.
-    void FillConvex(const Vector2* points, std::size_t count, const Color& color, bool smooth = true);
+    void FillConvex(const Vector2* points, std::size_t count, const Color& color, bool smooth = true,
+                    RowBand band = {});
     /// Fills the axis-aligned ellipse of radii `rx`, `ry` around `centre` the same way; nothing when a
-    /// radius is not positive. The parts outside the canvas are cut off.
-    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color, bool smooth = true);
+    /// radius is not positive. The parts outside the canvas (and the band) are cut off.
+    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color, bool smooth = true,
+                     RowBand band = {});
     /// Fills the points within `radius` of the segment from `a` to `b` the same way; the parts outside
     /// the canvas are cut off.
-    void FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color, bool smooth = true);
+    void FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color, bool smooth = true,
+                     RowBand band = {});
     /// Blends `color` through a coverage mask (`width` x `height` bytes, rows from the top) placed with
     /// its top-left corner at (x, y); the parts outside the canvas are cut off.
     void BlendMask(int x, int y, int width, int height, const std::uint8_t* mask, const Color& color);
@@ -52,6 +65,11 @@ struct ShapeVertex {
 
 class ShapeBatch {
 public:
+    ShapeBatch();
+    ~ShapeBatch();
+    ShapeBatch(const ShapeBatch&) = delete;
+    ShapeBatch& operator=(const ShapeBatch&) = delete;
+
     void Clear();
     bool Empty() const { return m_Shapes.empty(); }
     /// Whether the shapes added from now on are anti-aliased (the default) or filled by pixel centres,
@@ -87,7 +105,10 @@ private:
         Vector2 end{0, 0};
         float radius = 0;
         bool smooth = true;
+        float top = 0, bottom = 0;  // the rows it may touch
     };
+    void Push(Shape shape);
+    void RasterBand(PixelCanvas& canvas, RowBand band) const;
     /// Appends the outline of a capsule as a polygon (for triangles).
     void CapsulePoints(Vector2 a, Vector2 b, float radius, std::vector<Vector2>& out) const;
     static int Segments(float radius);
@@ -98,6 +119,7 @@ private:
     std::vector<Shape> m_Shapes;
     std::uint32_t m_Begun = 0;
     bool m_Smooth = true;
+    std::unique_ptr<RowWorkers> m_Workers;  // made at the first batch large enough to share
 };
 
 }  // namespace Engine

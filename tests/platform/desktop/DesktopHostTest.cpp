@@ -127,6 +127,50 @@ TEST(PixelCanvasTest, EdgesAreBlendedByTheShareOfThePixelCovered) {
     }
 }
 
+// A batch large enough to be filled in bands of rows on worker threads gives the very picture its
+// shapes give filled one after another over the whole canvas: overlapping, translucent, smooth and
+// plain, across the bands' edges and the canvas's.
+TEST(PixelCanvasTest, ABatchFilledInBandsIsThePictureOfItsShapesFilledInOrder) {
+    constexpr int kWidth = 300, kHeight = 500;
+    Engine::PixelCanvas banded, inOrder;
+    for (Engine::PixelCanvas* canvas : {&banded, &inOrder}) {
+        canvas->Resize(kWidth, kHeight);
+        canvas->Clear(Engine::Color{0.2f, 0.4f, 0.2f, 1});
+    }
+    std::uint32_t state = 12345;
+    auto next = [&](float range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f * range;
+    };
+    Engine::ShapeBatch batch;
+    for (int i = 0; i < 3000; ++i) {
+        const Engine::Vector2 a{next(kWidth + 40) - 20, next(kHeight + 40) - 20};
+        const Engine::Vector2 b = a + Engine::Vector2{next(40) - 20, next(60) - 30};
+        const Engine::Vector2 c = a + Engine::Vector2{next(30), next(50) - 25};
+        const float size = 0.5f + next(15);
+        const Engine::Color color{next(1), next(1), next(1), i % 3 == 0 ? 0.45f : 1.0f};
+        const bool smooth = i % 4 != 0;
+        batch.SetSmooth(smooth);
+        if (i % 3 == 0) {
+            batch.Ellipse(a, size, size * 1.7f, color);
+            inOrder.FillEllipse(a, size, size * 1.7f, color, smooth);
+        } else if (i % 3 == 1) {
+            batch.Capsule(a, b, size, color);
+            inOrder.FillCapsule(a, b, size, color, smooth);
+        } else {
+            batch.Triangle(a, b, c, color);
+            const Engine::Vector2 points[] = {a, b, c};
+            inOrder.FillConvex(points, 3, color, smooth);
+        }
+    }
+    batch.Raster(banded);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += banded.At(x, y) != inOrder.At(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 // The same frame drawn as scanlines and as SDL triangles (the accelerated renderer's path, here on the
 // software renderer, which draws SDL_RenderGeometry too) comes out the same but for edge pixels.
 TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
