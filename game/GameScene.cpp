@@ -408,14 +408,17 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     auto& effectController = Group("CoinPopups", ui).AddComponent<EffectController>();
     effectController.coinPopupTemplate = MakeCoinPopupTemplate(tuning.values.KillGold);
 
-    // Top bar: an opaque strip behind its texts (wider and taller than the canvas, so that it also
-    // backs the margins of a screen of another shape), the level caption, the unit counts at the left,
+    // Top bar: an opaque strip behind its texts (wider than the canvas and reaching far above it, so
+    // that it also backs the margins of a screen of another shape: a 9:21 phone leaves 300 canvas units
+    // above the canvas), the level caption, the unit counts at the left,
     // the coin display at the right and, under it, the level's purse with its own "+" and coin mark
     // (its children, so they show and pop with it).
-    auto& topBar = AddWidget<Engine::Image>("TopBar", ui, CanvasPoint(540, 0), {3 * 1080, 400});
+    auto& topBar = AddWidget<Engine::Image>("TopBar", ui, CanvasPoint(540, -400), {3 * 1080, 1200});
     topBar.color = {0.06f, 0.11f, 0.15f, 1};
     topBar.raycastTarget = false;
     Engine::Text& textLevel = AddText("TextLevel", ui, CanvasPoint(540, 100), {440, 100}, "Level 1", 72);
+    // The amounts start right after their marks ("+18", not "+   18"), so they read as one figure
+    // however many digits they hold.
     Engine::GameObject& coinDisplay = Group("CoinDisplay", ui);
     coinDisplay.GetTransform().SetLocalPosition(CanvasPoint(900, 70));
     auto& coinIcon = AddWidget<Engine::Image>("CoinIcon", coinDisplay.GetTransform(), {-90, 0, 0}, {64, 64});
@@ -423,11 +426,13 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     coinIcon.color = kGold;
     coinIcon.raycastTarget = false;
     Engine::Text& textMoney =
-        AddText("TextCurrentMoney", coinDisplay.GetTransform(), {40, 0, 0}, {200, 70}, "0", 56, kGold);
+        AddText("TextCurrentMoney", coinDisplay.GetTransform(), {60, 0, 0}, {200, 70}, "0", 56, kGold);
+    textMoney.alignment = Engine::TextAlignment::Left;
     Engine::Text& textPurse =
-        AddText("TextCurrentLevelMoney", ui, CanvasPoint(940, 150), {160, 70}, "0", 56, kGold);
-    AddText("Plus", textPurse.GetTransform(), {-105, 0, 0}, {50, 70}, "+", 56, kGold);
-    auto& purseCoin = AddWidget<Engine::Image>("CoinIcon", textPurse.GetTransform(), {-150, 0, 0}, {52, 52});
+        AddText("TextCurrentLevelMoney", ui, CanvasPoint(966, 150), {160, 70}, "0", 56, kGold);
+    textPurse.alignment = Engine::TextAlignment::Left;
+    AddText("Plus", textPurse.GetTransform(), {-104, 0, 0}, {40, 70}, "+", 56, kGold);
+    auto& purseCoin = AddWidget<Engine::Image>("CoinIcon", textPurse.GetTransform(), {-156, 0, 0}, {52, 52});
     purseCoin.sprite = "coin";
     purseCoin.color = kGold;
     purseCoin.raycastTarget = false;

@@ -308,6 +308,156 @@ TEST_F(FramingTest, TheFightFillsThePlayAreaAndTheSurvivorsStayClearOfTheResultB
         }
 }
 
+// The armies face each other: the player's soldiers walk up the screen (the renderer draws them from
+// behind), the enemies face down it (from the front), at rest and running. The top bar's strip is
+// opaque over every unit, the unit-count readout keeps clear of the level caption, and the ring that
+// marks the release spreads on the ground under each unit's feet.
+TEST_F(FramingTest, TheArmiesFaceEachOtherUnderAnOpaqueTopBarAndTheReleaseRingsLieUnderTheFeet) {
+    for (const ScreenShape& screen : {kScreens[0], kScreens[2], kScreens[4]})
+        for (int level : {1, 100}) {
+            LoadLevel(level, screen);
+            const std::string when = std::string(screen.name) + ", level " + std::to_string(level);
+            Game().groupUnitCount->SetActive(true);
+            Frames(2);
+            Read();
+            // At rest every soldier faces the other army squarely; running, one on a flank may turn
+            // across the screen towards its target, but none turns its back on the enemy.
+            auto expectFacing = [&](const std::string& moment, float squarely) {
+                int wrong = 0;
+                for (const Engine::UnitDraw& unit : list.units) {
+                    const Engine::Vector2 up = glm::normalize(unit.top - unit.foot);
+                    const float towardsEnemy =
+                        glm::dot(unit.facing, up) * (unit.color.b > unit.color.r ? 1 : -1);
+                    wrong += towardsEnemy <= squarely;
+                }
+                EXPECT_EQ(wrong, 0) << when << ", " << moment << ": units facing the wrong way";
+            };
+            expectFacing("at rest", 0.3f);
+            auto expectOpaqueTopBar = [&](const std::string& moment) {
+                const float bottom = Zone(kTopBarBottom, kTopBarBottom).top;
+                int strip = -1, caption = -1;
+                for (int i = 0; i < static_cast<int>(list.widgets.size()); ++i) {
+                    const Engine::WidgetDraw& widget = list.widgets[static_cast<std::size_t>(i)];
+                    if (strip < 0 && widget.kind == Engine::WidgetKind::Image && widget.color.a >= 1 &&
+                        widget.rect.x <= 0 && widget.rect.y <= 0 &&
+                        widget.rect.XMax() >= static_cast<float>(list.width) && widget.rect.YMax() >= bottom)
+                        strip = i;
+                    if (widget.kind == Engine::WidgetKind::Text && widget.text == Game().textLevel->text)
+                        caption = i;
+                }
+                ASSERT_GE(strip, 0) << when << ", " << moment << ": no opaque strip behind the top bar";
+                EXPECT_LT(strip, caption) << when << ", " << moment;
+            };
+            expectOpaqueTopBar("at rest");
+            const Engine::WidgetDraw* caption = nullptr;
+            std::vector<const Engine::WidgetDraw*> counts;
+            for (const Engine::WidgetDraw& widget : list.widgets) {
+                if (widget.kind != Engine::WidgetKind::Text)
+                    continue;
+                if (widget.text == Game().textLevel->text)
+                    caption = &widget;
+                if (widget.text.rfind("Ally: ", 0) == 0 || widget.text.rfind("Enemy: ", 0) == 0)
+                    counts.push_back(&widget);
+            }
+            ASSERT_NE(caption, nullptr) << when;
+            ASSERT_EQ(counts.size(), 2u) << when << ": the readout is shown";
+            for (const Engine::WidgetDraw* count : counts)
+                EXPECT_FALSE(Overlap(count->rect, caption->rect))
+                    << when << ": \"" << count->text << "\" " << Describe(count->rect) << " over the caption "
+                    << Describe(caption->rect);
+
+            Tap(*Game().buttonFight);
+            ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == ArmyBattle::GameState::Fighting; }));
+            Frames(2);
+            Read();
+            int rings = 0;
+            for (const Engine::EffectDraw& effect : list.worldEffects) {
+                if (effect.effect != "start")
+                    continue;
+                ++rings;
+                float nearest = 1e9f;
+                for (const Engine::UnitDraw& unit : list.units)
+                    nearest = std::min(nearest, glm::length(unit.foot - effect.center));
+                EXPECT_LT(nearest, 2.0f) << when << ": a release ring away from every unit's feet";
+            }
+            EXPECT_EQ(rings, static_cast<int>(Game().listAlly.size())) << when << ": one ring a soldier";
+            Frames(20);  // running at each other
+            Read();
+            expectFacing("running", -0.3f);
+            expectOpaqueTopBar("fighting");
+            if (HasFailure())
+                return;
+        }
+}
+
+// During the fight the level's purse stands in the coin display's corner with its own coin mark and
+// "+" just before its number, and pops, marks and all, when it grows.
+TEST_F(FramingTest, ThePurseShowsWithItsCoinMarkAndPlusAndPopsWhenItGrows) {
+    LoadLevel(4);
+    Game().AddMoney(1234);  // a coin total unlike any purse
+    Frames(5);
+    Tap(*Game().buttonFight);
+    ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == ArmyBattle::GameState::Fighting; }));
+    Frames(20);  // past the pop of the level's set-up
+    struct Purse {
+        Engine::Rect number{}, plus{}, coin{};
+        bool coinTotal = false;
+        int found = 0;
+    };
+    auto read = [&] {
+        Read();
+        Purse purse;
+        const std::string amount = std::to_string(Game().currentLevelMoney);
+        for (const Engine::WidgetDraw& widget : list.widgets) {
+            // The top bar's purse (the result screen shows it again, larger, lower down).
+            if (widget.kind == Engine::WidgetKind::Text && widget.text == amount && widget.color.b < 0.5f &&
+                widget.rect.YMax() < Zone(kTopBarBottom, kTopBarBottom).top) {
+                purse.number = widget.rect;
+                ++purse.found;
+            }
+            purse.coinTotal |= widget.kind == Engine::WidgetKind::Text &&
+                               widget.text == Game().textCurrentMoney->text && widget.color.b < 0.5f;
+        }
+        for (const Engine::WidgetDraw& widget : list.widgets) {
+            const float cy = widget.rect.y + widget.rect.height * 0.5f;
+            const bool sameRow = cy > purse.number.y && cy < purse.number.YMax();
+            if (!sameRow || widget.rect.XMax() > purse.number.x + 1)
+                continue;
+            if (widget.kind == Engine::WidgetKind::Text && widget.text == "+") {
+                purse.plus = widget.rect;
+                ++purse.found;
+            }
+            if (widget.kind == Engine::WidgetKind::Image && widget.sprite == "coin") {
+                purse.coin = widget.rect;
+                ++purse.found;
+            }
+        }
+        return purse;
+    };
+    const Purse before = read();
+    ASSERT_EQ(before.found, 3) << "the purse's number, its \"+\" and its coin, in that order from the right";
+    EXPECT_FALSE(before.coinTotal) << "the coin total is hidden during the fight";
+    EXPECT_LT(before.coin.XMax(), before.plus.x + before.plus.width * 0.5f);
+    // In the top bar's right-hand corner, where the coin total stood.
+    EXPECT_GT(before.coin.x, static_cast<float>(list.width) * 0.6f);
+
+    const int money = Game().currentLevelMoney;
+    ASSERT_TRUE(RunUntil([&] { return Game().currentLevelMoney > money; }));
+    Frames(1);
+    const Purse popped = read();
+    ASSERT_EQ(popped.found, 3);
+    EXPECT_GT(popped.number.height, before.number.height * 1.15f) << "the number pops";
+    EXPECT_GT(popped.coin.height, before.coin.height * 1.15f) << "and its coin with it";
+    EXPECT_GT(popped.plus.height, before.plus.height * 1.15f) << "and its \"+\"";
+    // Once no more enemies fall it settles back, on the result screen too.
+    ASSERT_TRUE(RunUntil([&] { return Game().currentGameState == ArmyBattle::GameState::GameOver; }));
+    Frames(30);
+    const Purse after = read();
+    ASSERT_EQ(after.found, 3);
+    EXPECT_NEAR(after.number.height, before.number.height, 0.5f) << "and settles back";
+    EXPECT_TRUE(after.coinTotal) << "the coin total shows again after the fight";
+}
+
 TEST_F(FramingTest, TheResultScreenDimsEverythingKeepsItsConfettiBehindItsButtonsAndTakesItAway) {
     LoadLevel(1);
     Frames(5);
