@@ -9,7 +9,6 @@
 
 #include "app/CommandLine.h"
 #include "app/ExitCodes.h"
-#include "app/HeadlessBot.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "platform/core/Application.h"
@@ -18,11 +17,13 @@
 #include "platform/core/Settings.h"
 #include "platform/data/Culture.h"
 #include "platform/data/PlayerPrefs.h"
-#include "platform/desktop/DesktopHost.h"
-#include "platform/headless/HeadlessHost.h"
 #include "services/ServicesConfig.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/WebHost.h"
+#else
+#include "app/HeadlessBot.h"
+#include "platform/desktop/DesktopHost.h"
+#include "platform/headless/HeadlessHost.h"
 #endif
 
 namespace {
@@ -74,6 +75,7 @@ std::optional<ArmyBattle::GameSceneOptions> LoadSceneOptions(const std::filesyst
     return options;
 }
 
+#ifndef __EMSCRIPTEN__
 int RunHeadless(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
     Engine::HeadlessHost host;
     ArmyBattle::GameScene scene;
@@ -133,8 +135,7 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
                 "\n\nClick or press a key to close.");
     return Engine::Application::ExitCode();
 }
-
-#ifdef __EMSCRIPTEN__
+#else
 // The page: the browser drives the frames after main has returned, so the host and the scene outlive
 // it; the quit path (the page going away) closes the store and the log.
 int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
@@ -163,9 +164,11 @@ int main(int argc, char** argv) {
     auto options = App::ParseCommandLine(argc, argv, exitCode);
     if (!options)
         return exitCode;
+#ifndef __EMSCRIPTEN__
     // The balance modes run headless fights of their own: no data directory, no saved game.
     if (options->balance.mode != App::BalanceCommandLine::Mode::None)
         return App::RunBalanceCommand(options->balance, FindConfigDir(options->balance.configDir, argv[0]));
+#endif
 
     for (const auto& [name, value] : options->settings)
         Engine::Settings::Set(name, value);
@@ -214,12 +217,11 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestQuit);
     std::signal(SIGHUP, RequestQuit);
 
-    int result = 0;
 #ifdef __EMSCRIPTEN__
     // The frames run after main returns; the store stays open until the page goes away.
-    if (!options->headless)
-        return RunWeb(*options, *sceneOptions);
-#endif
+    return RunWeb(*options, *sceneOptions);
+#else
+    int result = 0;
     if (options->headless) {
         result = RunHeadless(*options, *sceneOptions);
     } else {
@@ -244,4 +246,5 @@ int main(int argc, char** argv) {
     }
     Engine::Log::CloseFile();
     return result != 0 ? result : Engine::Application::ExitCode();
+#endif
 }

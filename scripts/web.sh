@@ -95,13 +95,40 @@ fetch_source() {
     fi
     rm -rf "$dir.tmp"
   done
-  echo "web: the archive serves no source of $name (tried: $(echo $versions)); the web build cannot go on without it" >&2
+  echo "web: the archive serves no source of $name (tried: $(echo $versions))" >&2
   return 1
+}
+
+# require_source SOURCE-PACKAGE NATIVE-BINARY-PACKAGE: fetch_source, or stop the build naming the library.
+require_source() {
+  fetch_source "$@" || { echo "web: the web build cannot go on without $1" >&2; return 1; }
+}
+
+# vendored_source NAME TARBALL SHA256: where the archive serves no source, the checked tarball from the
+# shared vendor folder (beside the clone), unpacked into $cache/src. The digest is the repository's own,
+# so a tarball that was swapped or damaged is refused, never built.
+vendor=${ARMYBATTLE_VENDOR_DIR:-$root/../shared/vendor}
+vendored_source() {
+  local name=$1 tarball=$vendor/$2 digest=$3 dir=$cache/src/${2%.tar.gz}-vendored actual
+  [ -f "$dir/.unpacked" ] && { echo "$dir"; return; }
+  [ -f "$tarball" ] || { echo "web: no vendored source of $name either ($tarball is missing)" >&2; return 1; }
+  actual=$(sha256sum "$tarball" | cut -d' ' -f1)
+  if [ "$actual" != "$digest" ]; then
+    echo "web: $tarball has sha256 $actual, not $digest: refused" >&2
+    return 1
+  fi
+  rm -rf "$dir" "$dir.tmp"
+  mkdir -p "$dir.tmp"
+  tar -xzf "$tarball" -C "$dir.tmp" --strip-components=1 --no-same-owner >&2
+  mv "$dir.tmp" "$dir"
+  touch "$dir/.unpacked"
+  echo "$dir"
 }
 
 # --- the third-party libraries, each built once into its own cached prefix ---------------------------
 emcc_version=$(emcc --version | head -1)
-opt_flags="-O2"
+# Built for size: the page's download is most of its start-up, and the libraries' hot paths are few.
+opt_flags="-Os"
 mkdir -p "$cache/lib" "$cache/logs"
 
 # library_prefix NAME SOURCE-DIR FLAGS-TEXT BUILDER [DEPENDENCY-PREFIX ...]: sets prefix_NAME to the
@@ -140,8 +167,9 @@ build_library() {
 emcmake_build() {  # SOURCE BUILD PREFIX [CMAKE-OPTIONS ...]
   local src=$1 build=$2 prefix=$3
   shift 3
-  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$opt_flags" \
-    -DCMAKE_CXX_FLAGS="$opt_flags" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
+  # The Release flags themselves, since CMake's own (-O3) would come after and win.
+  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$opt_flags -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="$opt_flags -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
   cmake --build "$build" -j "$jobs"
   cmake --install "$build"
 }
@@ -241,16 +269,16 @@ build_stb() {
   cp "$src/stb_image.h" "$src/stb_image_write.h" "$prefix/include/"
 }
 
-src_zlib=$(fetch_source zlib zlib1g-dev)
-src_sqlite=$(fetch_source sqlite3 libsqlite3-dev)
-src_openssl=$(fetch_source openssl libssl-dev)
-src_fmt=$(fetch_source fmtlib libfmt-dev)
-src_stb=$(fetch_source libstb libstb-dev)
-src_freetype=$(fetch_source freetype libfreetype-dev)
-src_sdl2=$(fetch_source libsdl2 libsdl2-dev)
-src_sdl2_ttf=$(fetch_source libsdl2-ttf libsdl2-ttf-dev)
-src_libzip=$(fetch_source libzip libzip-dev)
-src_imgui=$(fetch_source imgui libimgui-dev)
+src_zlib=$(require_source zlib zlib1g-dev)
+src_sqlite=$(require_source sqlite3 libsqlite3-dev)
+src_openssl=$(require_source openssl libssl-dev)
+src_fmt=$(require_source fmtlib libfmt-dev)
+src_stb=$(require_source libstb libstb-dev)
+src_freetype=$(require_source freetype libfreetype-dev)
+src_sdl2=$(require_source libsdl2 libsdl2-dev)
+src_sdl2_ttf=$(require_source libsdl2-ttf libsdl2-ttf-dev)
+src_libzip=$(require_source libzip libzip-dev)
+src_imgui=$(require_source imgui libimgui-dev)
 
 library_prefix zlib "$src_zlib" "$zlib_flags" build_zlib
 library_prefix sqlite "$src_sqlite" "$sqlite_defines" build_sqlite
@@ -271,7 +299,18 @@ first_chain=$!
 build_chain openssl freetype sdl2 sdl2_ttf imgui || { wait "$first_chain"; exit 1; }
 wait "$first_chain" || exit 1
 # Last, so that the others are cached even when the archive cannot serve this one.
-src_recast=$(fetch_source recastnavigation librecast-dev)
+# Recast and Detour: Debian's source when the archive serves it, else the vendored tarball of the same
+# upstream commit (its libraries are byte-identical to those built from Debian's source).
+recast_tarball=recastnavigation-1.5.1+git20210215.e75adf8.tar.gz
+recast_sha256=ea34cea61d27becee4d7b3efee4e24b0065a5d855f9d02e1ab16947419ef09b6
+if src_recast=$(fetch_source recastnavigation librecast-dev); then
+  echo "web: recastnavigation from Debian's source package ($(basename "$src_recast"))"
+elif src_recast=$(vendored_source recastnavigation "$recast_tarball" "$recast_sha256"); then
+  echo "web: recastnavigation from the vendored $recast_tarball (sha256 checked)"
+else
+  echo "web: the web build cannot go on without recastnavigation" >&2
+  exit 1
+fi
 library_prefix recast "$src_recast" "$recast_flags" build_recast
 build_library recast
 ((libraries_only == 0)) || exit 0
