@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game for the browser with Debian's emscripten into build/web/ (index.html, .js, .wasm and
-# the packaged assets and font).
-#   scripts/web.sh [--serve [PORT]]     --serve: afterwards serve build/web on 127.0.0.1 (default 8020)
+# Builds the game for the browser with Debian's emscripten into build/web/ (index.html, .js, .wasm, the
+# packaged assets and fonts, the manifest, icons and service worker, each beside its gzip and Brotli).
+#   scripts/web.sh [--development] [--serve [PORT]]
+#       --serve: afterwards serve build/web on 127.0.0.1 (default 8020), precompressed;
+#       --development: a page that takes the development-host role from its address (?dev-host)
 #   scripts/web.sh --libraries          only fetch and build the third-party libraries
 # Every third-party library is built from its Debian source package, at the version the native build
 # uses, once, into a cache outside the clone ($XDG_CACHE_HOME or ~/.cache), one folder per library keyed
@@ -15,6 +17,7 @@ jobs=${ARMYBATTLE_WEB_JOBS:-4}
 serve=0
 port=8020
 libraries_only=0
+development=false
 while (($#)); do
   case "$1" in
     --serve)
@@ -22,7 +25,8 @@ while (($#)); do
       if [[ ${2:-} =~ ^[0-9]+$ ]]; then port=$2; shift; fi
       ;;
     --libraries) libraries_only=1 ;;
-    *) echo "web: unknown option '$1' (--serve [PORT], --libraries)" >&2; exit 2 ;;
+    --development) development=true ;;
+    *) echo "web: unknown option '$1' (--development, --serve [PORT], --libraries)" >&2; exit 2 ;;
   esac
   shift
 done
@@ -35,7 +39,8 @@ sudo=()
 apt_env=(env DEBIAN_FRONTEND=noninteractive)
 
 # --- set-up: packages and the deb-src entry ----------------------------------------------------------
-web_packages=(emscripten dpkg-dev tcl python3 chromium chromium-driver python3-selenium)
+web_packages=(emscripten dpkg-dev tcl python3 chromium chromium-driver python3-selenium binaryen brotli librsvg2-bin
+  python3-fonttools)
 missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -324,20 +329,39 @@ for lib in zlib sqlite openssl fmt stb recast freetype sdl2 sdl2_ttf libzip imgu
   web_options+=("-DARMYBATTLE_WEB_${lib^^}=${!var}")
 done
 mkdir -p "$out"
-emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${web_options[@]}" >"$out/configure.log" 2>&1 ||
+# Built for size: the download is most of the page's start-up, and the game's own work in a frame is small.
+emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${web_options[@]}" >"$out/configure.log" 2>&1 ||
   { tail -n 30 "$out/configure.log" >&2; exit 1; }
 cmake --build "$tree" -j "$jobs" --target armybattle web_client_page store_page
-for file in armybattle.js armybattle.wasm armybattle.data; do
-  cp "$tree/app/$file" "$out/$file"
+cp "$tree/app/armybattle.js" "$tree/app/armybattle.data" "$out/"
+# emcc's own pass is binaryen's -Os; -Oz after it finds a little more.
+wasm-opt -Oz --enable-bulk-memory --enable-sign-ext --enable-mutable-globals "$tree/app/armybattle.wasm" -o "$out/armybattle.wasm"
+page=$root/platform/web/page
+cp "$page/icon.svg" "$page/manifest.webmanifest" "$out/"
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" "$page/icon.svg" -o "$out/icon-$size.png"
 done
-cp "$root/platform/web/page/index.html" "$root/platform/web/page/icon.svg" "$out/"
+# The loader's bar needs the sizes; a development page takes ?dev-host.
+sed -e "s/'armybattle.wasm': 0, 'armybattle.data': 0/'armybattle.wasm': $(stat -c %s "$out/armybattle.wasm"), 'armybattle.data': $(stat -c %s "$out/armybattle.data")/" \
+  -e "s/armybattleDevelopment: false/armybattleDevelopment: $development/" "$page/index.html" >"$out/index.html"
+# The service worker's cache is named after this build's files, so a new build replaces them all.
+offline_files=(index.html armybattle.js armybattle.wasm armybattle.data manifest.webmanifest icon.svg icon-192.png icon-512.png)
+version=$(cd "$out" && cat "${offline_files[@]}" | sha256sum | cut -c1-16)
+sed -e "s/@VERSION@/$version/" "$page/sw.js" >"$out/sw.js"
+# Served precompressed (platform/web/serve.py, or any server that picks .br or .gz by Accept-Encoding).
+for file in "${offline_files[@]}" sw.js; do
+  case "$file" in *.png) continue ;; esac
+  gzip -9 -n -k -f "$out/$file"
+  brotli -q 11 -k -f "$out/$file"
+done
 # The browser tests' own pages (tests/web).
 mkdir -p "$out/tests"
 cp "$tree"/tests/web/{web_client_page,store_page}.{js,wasm} "$tree/tests/web/store_page.data" \
   "$root"/tests/web/{web_client_page,store_page}.html "$out/tests/"
-echo "web: built $out (index.html, armybattle.js, armybattle.wasm $(($(stat -c %s "$out/armybattle.wasm") / 1024)) KiB, armybattle.data)"
+kib() { echo $(($(cat "$@" | wc -c) / 1024)); }
+echo "web: built $out (version $version): armybattle.wasm $(kib "$out/armybattle.wasm") KiB, .data $(kib "$out/armybattle.data") KiB; page brotli $(kib "$out"/*.br) KiB, gzip $(kib "$out"/*.gz) KiB"
 
 if ((serve)); then
   echo "web: serving http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec python3 -m http.server --bind 127.0.0.1 --directory "$out" "$port"
+  exec /usr/bin/python3 "$root/platform/web/serve.py" "$out" "$port"
 fi
