@@ -128,7 +128,16 @@ int WebHost::OnAnimationFrame(double now, void* self) {
         return EM_TRUE;
     }
     host.FollowViewport();
+    const double began = emscripten_get_now();
     const bool running = host.m_Desktop.Frame(step);
+    // The frame's own work in milliseconds, for a page that asks (the browser-frame benchmark).
+    EM_ASM(
+        {
+            var times = Module['armybattleFrameWork'];
+            if (times)
+                times.push($0);
+        },
+        emscripten_get_now() - began);
     if (host.m_FramesRun++ == 0)
         EM_ASM({ Module['armybattleFirstFrame'] = performance.now(); });
     host.WriteStoreThrough();

@@ -20,6 +20,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web"))
 import serve  # noqa: E402
+from selenium.common.exceptions import WebDriverException  # noqa: E402
 from browser import PHONE, Checks, start_browser, wait_for  # noqa: E402
 
 FIGHT_SECONDS = 120
@@ -69,6 +70,8 @@ def tap(driver, rect):
 def level_and_coins(driver):
     """The HUD's level text and the coin count beside it (the text right of the level, at its height)."""
     shown = screen(driver)
+    if not shown:
+        return None
     widgets = [w for w in shown["widgets"] if w["kind"] == "text"]
     level = next((w for w in widgets if w["text"].startswith("Level ")), None)
     if not level:
@@ -148,10 +151,11 @@ def check_kept(checks, driver, url, kept):
     crafted = (url + "?seed=5&set=prefs.busy_timeout_ms=-1&set=ads.endpoint=http://192.0.2.1/&data-dir=/tmp/other"
                "&config=/nowhere&dev-host&headless&bot")
     driver.get(crafted)
+    ran = started(driver)
     arguments = driver.execute_script("return Module.armybattleArguments")
     checks.check("a crafted link passes only the seed", arguments == ["--seed", "5"], arguments)
-    checks.check("a crafted link changes nothing", started(driver) and level_and_coins(driver) == kept,
-                 (level_and_coins(driver), driver.execute_script("return document.body.innerText")))
+    checks.check("a crafted link changes nothing", ran and level_and_coins(driver) == kept,
+                 (ran and level_and_coins(driver), driver.execute_script("return document.body.innerText")))
 
     first = driver.current_window_handle
     driver.switch_to.new_window("tab")
@@ -197,9 +201,12 @@ def check_offline(checks, driver, url):
     driver.execute_cdp_cmd("Network.emulateNetworkConditions",
                            {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
     try:
-        driver.get(url)
-        checks.check("a second visit starts with the network off", started(driver),
-                     driver.execute_script("return document.body.innerText"))
+        try:
+            driver.get(url)
+            ran, detail = started(driver), driver.execute_script("return document.body.innerText")
+        except WebDriverException as error:  # no page at all
+            ran, detail = False, error.msg
+        checks.check("a second visit starts with the network off", ran, detail)
     finally:
         driver.execute_cdp_cmd("Network.emulateNetworkConditions",
                                {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
