@@ -6,7 +6,8 @@ pixel ratio 3, touch), from the built page served precompressed on the loopback:
 
 Start, tap Buy, tap FIGHT, wait for the result, tap Next; reload and find the level and the coins kept;
 a crafted link changes nothing; a second tab is refused with the message; nothing the player taps lies
-under the ad banner; the canvas fills the screen at the chosen pixel ratio; a phone turned sideways is
+under the ad banner and everything it shows lies inside a notched screen's safe area; the canvas fills
+the screen at the chosen pixel ratio, and the loading bar counts every byte; a phone turned sideways is
 asked to turn back; the manifest makes the page installable; a second visit starts with the network
 off; a saved game IndexedDB cannot read or write reaches the player as a message on the page. Prints
 one line per check and '<n> passed, <m> failed' at the end.
@@ -94,14 +95,36 @@ def check_banner(checks, driver, where, banner_shown=True):
                  {"banners": shown["banners"], "covered": covered})
 
 
+# A phone with a notch and a home bar: the system covers the screen's edges by these CSS pixels.
+NOTCH = {"top": 47, "bottom": 34}
+
+
+def check_safe_area(checks, driver, where):
+    shown = screen(driver)
+    x, y, width, height = shown["safeArea"]
+    outside = [w for w in shown["widgets"] if w["kind"] in ("button", "text") and not (
+        w["rect"][0] >= x - 0.5 and w["rect"][1] >= y - 0.5 and w["rect"][0] + w["rect"][2] <= x + width + 0.5 and
+        w["rect"][1] + w["rect"][3] <= y + height + 0.5)]
+    checks.check(f"the HUD and the buttons inside the safe area ({where})",
+                 shown["safeArea"] == [NOTCH.get("left", 0), NOTCH["top"], PHONE["width"],
+                                       PHONE["height"] - NOTCH["top"] - NOTCH["bottom"]] and not outside,
+                 {"safeArea": shown["safeArea"], "outside": outside})
+
+
 def started(driver, seconds=20):
     return wait_for(driver, "return Module.armybattleFirstFrame !== undefined && Module.armybattleScreen "
                             "&& Module.armybattleScreen().widgets.length > 0", seconds)
 
 
 def play(checks, driver, url):
+    driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": NOTCH})
     driver.get(url)
     checks.check("the game starts", started(driver), driver.execute_script("return document.body.innerText"))
+    total = driver.execute_script("return Object.values(Module.armybattleFiles).reduce((a, b) => a + b, 0)")
+    bar = driver.execute_script("return document.querySelector('#loading p').textContent")
+    checks.check("the loading bar counted every byte of the total", total > 0 and
+                 driver.execute_script("return Module.armybattleLoaded") == total and
+                 bar == f"Loading… {total / 1048576:.1f} of {total / 1048576:.1f} MB", bar)
     shown = screen(driver)
     size = driver.execute_script("var c = Module.canvas, r = c.getBoundingClientRect();"
                                  "return [c.width, c.height, r.width, r.height]")
@@ -111,6 +134,7 @@ def play(checks, driver, url):
     before = level_and_coins(driver)
     checks.check("the HUD shows level 1 and the starting coins", before and before[0] == "Level 1", before)
     check_banner(checks, driver, "start", banner_shown=False)
+    check_safe_area(checks, driver, "start")
 
     tap(driver, find_text(driver, "Buy"))
     after_buy = level_and_coins(driver)
@@ -128,6 +152,7 @@ def play(checks, driver, url):
     time.sleep(1.5)
     driver.save_screenshot("/tmp/armybattle-page-result.png")
     check_banner(checks, driver, "result")
+    check_safe_area(checks, driver, "result")
     tap(driver, next_rect)
     level = None
     deadline = time.monotonic() + 10
