@@ -178,7 +178,7 @@ PY
 # browser frame.
 if [ -f "$root/build/web/armybattle.wasm" ]; then
   echo "bench: running bench/web/page_bench.py"
-  if /usr/bin/python3 "$root/bench/web/page_bench.py" "$root/build/web" "$build/app/armybattle" \
+  if /usr/bin/python3 "$root/bench/web/page_bench.py" "$root/build/web" "$build/bench/desktop/bench_desktop" \
     --markdown "$out/page.md" >"$out/page.log" 2>&1; then
     { echo; cat "$out/page.md"; } >>"$root/bench/README.md"
   else

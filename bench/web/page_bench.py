@@ -2,7 +2,8 @@
 """The page measured in Debian's headless Chromium as a phone (390 x 844, pixel ratio 3, touch), beside
 the native program on the same seeded level and fight, in one run:
 
-  bench/web/page_bench.py WEB-DIR NATIVE-PROGRAM [--markdown FILE]
+  bench/web/page_bench.py WEB-DIR BENCH-DESKTOP [--markdown FILE]
+      (BENCH-DESKTOP: build/release/bench/desktop/bench_desktop)
 
 - sizes: each file the first visit downloads, as it is, gzip and Brotli, and what the browser was sent;
 - first frame after navigation, a fresh profile each time: on the loopback, and under Chromium's network
@@ -10,12 +11,13 @@ the native program on the same seeded level and fight, in one run:
 - the browser frame: level 1 with ?seed=3, Buy, FIGHT, the frame's own work (WebHost's time inside the
   desktop host's frame: the step, the drawing calls) over the whole fight, median and 99th percentile,
   and the interval between animation frames;
-- natively, the same level, seed and fight played through the screen by the headless bot: the game's
-  work per frame without drawing (there is no native window in CI), and bench_desktop's whole desktop
-  frame when it was built.
+- natively, the same level, seed, Buy and FIGHT in the desktop host at the page's canvas size (780 x 1688
+  pixels, SDL's software renderer, offscreen): bench_desktop's BM_PageFightNatively, the whole frame.
+  Where the meter stops differs (the page runs on the browser's clock), so the two fights may differ a
+  little in length.
 
 Targets: at most 2.0 MB sent in all, first frame at most 3 s throttled and 0.6 s on the loopback, the
-browser frame's work at most 16 ms. The machine is shared: figures are noisy.
+browser frame's work at most 16 ms and at most 2 × native. The machine is shared: figures are noisy.
 """
 import argparse
 import json
@@ -91,11 +93,13 @@ def browser_fight(url):
 
 
 def native_fight(program):
-    folder = tempfile.mkdtemp(prefix="armybattle-bench-")
-    began = time.perf_counter()
-    run = subprocess.run([program, "--headless", "--bot", "--levels", "1", "--seed", "3", "--data-dir", folder],
-                         capture_output=True, text=True, check=True)
-    return time.perf_counter() - began, run.stdout.strip()
+    """bench_desktop's BM_PageFightNatively: its counters (median_ms, p99_ms, frames)."""
+    out = tempfile.mktemp(prefix="armybattle-bench-", suffix=".json")
+    subprocess.run([program, "--benchmark_filter=BM_PageFightNatively", f"--benchmark_out={out}",
+                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, SDL_VIDEODRIVER="offscreen"))
+    with open(out) as file:
+        return json.load(file)["benchmarks"][0]
 
 
 def percentile(values, share):
@@ -129,7 +133,7 @@ def main():
     loop_ms = statistics.median(t for t, _ in loopback)
     throttled_ms = statistics.median(t for t, _ in throttled)
     work, intervals, ratio = browser_fight(url)
-    native_seconds, native_line = native_fight(args.native)
+    native = native_fight(args.native)
 
     def verdict(ok):
         return "met" if ok else "missed"
@@ -139,14 +143,20 @@ def main():
               f"| first frame, loopback (median of 3) | ≤ 0.6 s | {loop_ms / 1000:.3f} s | {verdict(loop_ms <= 600)} |",
               f"| first frame, 9 Mbit/s and 85 ms (median of 3) | ≤ 3 s | {throttled_ms / 1000:.3f} s | "
               f"{verdict(throttled_ms <= 3000)} |"]
+    lines.append(f"| native frame, the same level, seed and fight ({native['frames']:.0f} frames, 780 × 1688, "
+                 f"software renderer): median | comparison | {native['median_ms']:.2f} ms "
+                 f"(p99 {native['p99_ms']:.2f} ms) | |")
     if work:
         median = statistics.median(work)
+        times = median / native["median_ms"]
         lines += [f"| browser frame's work, level 1 seed 3 fight ({len(work)} frames, canvas at {ratio:g}×): "
                   f"median | ≤ 16 ms | {median:.2f} ms (p99 {percentile(work, 0.99):.2f} ms) | {verdict(median <= 16)} |",
+                  f"| browser frame's work over native | ≤ 2 × | {times:.2f} × | {verdict(times <= 2)} |",
                   f"| interval between animation frames: median | 16.7 ms (60 fps) | "
                   f"{statistics.median(intervals):.2f} ms (p99 {percentile(intervals, 0.99):.2f} ms) | |"]
-    lines += [f"| native, the same level, seed and fight, headless (no drawing), whole run | comparison | "
-              f"{native_seconds * 1000:.0f} ms for the level (`{native_line}`) | |", ""]
+    else:
+        lines.append("| browser frame's work | ≤ 16 ms | the fight did not run | missed |")
+    lines.append("")
     text = "\n".join(lines)
     print(text)
     if args.markdown:
