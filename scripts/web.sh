@@ -330,6 +330,8 @@ for lib in zlib sqlite openssl fmt stb recast freetype sdl2 sdl2_ttf libzip imgu
 done
 mkdir -p "$out"
 # Built for size: the download is most of the page's start-up, and the game's own work in a frame is small.
+# ccache serves emscripten's compiler as well: a clean clone builds the page from the cache.
+command -v ccache >/dev/null && web_options+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${web_options[@]}" >"$out/configure.log" 2>&1 ||
   { tail -n 30 "$out/configure.log" >&2; exit 1; }
 cmake --build "$tree" -j "$jobs" --target armybattle web_client_page store_page
@@ -346,7 +348,8 @@ sed -e "s/'armybattle.wasm': 0, 'armybattle.data': 0/'armybattle.wasm': $(stat -
   -e "s/armybattleDevelopment: false/armybattleDevelopment: $development/" "$page/index.html" >"$out/index.html"
 # The service worker's cache is named after this build's files, so a new build replaces them all.
 offline_files=(index.html armybattle.js armybattle.wasm armybattle.data manifest.webmanifest icon.svg icon-192.png icon-512.png)
-version=$(cd "$out" && cat "${offline_files[@]}" | sha256sum | cut -c1-16)
+# (The file packager writes a random id into the script each time: not a change.)
+version=$(cd "$out" && cat "${offline_files[@]}" | sed 's/"package_uuid":"[^"]*"//' | sha256sum | cut -c1-16)
 sed -e "s/@VERSION@/$version/" "$page/sw.js" >"$out/sw.js"
 # Served precompressed (platform/web/serve.py, or any server that picks .br or .gz by Accept-Encoding).
 for file in "${offline_files[@]}" sw.js; do

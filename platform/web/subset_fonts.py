@@ -62,7 +62,7 @@ def main(out_dir, font_dir, root, names):
         options.name_IDs = ["*"]
         options.notdef_outline = True
         options.hinting = True
-        font = TTFont(source)
+        font = TTFont(source, recalcTimestamp=False)  # the same fonts give the same files
         subsetter = subset.Subsetter(options)
         subsetter.populate(unicodes=[ord(ch) for ch in characters & covered])
         subsetter.subset(font)
