@@ -182,6 +182,15 @@ def check_kept(checks, driver, url, kept):
     checks.check("a crafted link changes nothing", ran and level_and_coins(driver) == kept,
                  (ran and level_and_coins(driver), driver.execute_script("return document.body.innerText")))
 
+    # What the address gives in a page built for development, and in a release page; a seed that is not a
+    # plain number is dropped.
+    cases = [("?dev-host&seed=2", True, ["--seed", "2", "--dev-host"]), ("?dev-host&seed=2", False, ["--seed", "2"]),
+             ("?seed=1e5&seed=2", False, []), ("?seed=--set", True, []), ("?config=x&dev-host=1", True, ["--dev-host"])]
+    got = [driver.execute_script("return Module.armybattlePageArguments(arguments[0], arguments[1])", search, dev)
+           for search, dev, _ in cases]
+    checks.check("the address's options in a development and a release page", got == [c[2] for c in cases],
+                 list(zip(cases, got)))
+
     first = driver.current_window_handle
     driver.switch_to.new_window("tab")
     driver.get(url)
