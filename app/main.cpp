@@ -17,6 +17,7 @@
 #include "platform/core/Settings.h"
 #include "platform/data/Culture.h"
 #include "platform/data/PlayerPrefs.h"
+#include "services/AnalyticABTestModule.h"
 #include "services/ServicesConfig.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/WebHost.h"
@@ -25,6 +26,9 @@
 #include "platform/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessHost.h"
 #endif
+
+static_assert(Qarn::AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE == App::kExitBadInput,
+              "a faulty A/B test is a bad configuration asset");
 
 namespace {
 
@@ -170,6 +174,12 @@ int main(int argc, char** argv) {
         return App::RunBalanceCommand(options->balance, FindConfigDir(options->balance.configDir, argv[0]));
 #endif
 
+    // First of all, so that a stop signal at any moment of start-up takes the quit path: the run then
+    // ends at its first frame, saving, or, when start-up stops before there is a store, exits as it would.
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    std::signal(SIGHUP, RequestQuit);
+
     for (const auto& [name, value] : options->settings)
         Engine::Settings::Set(name, value);
     Engine::Application::SetRole(options->devHost ? Engine::Role::DevelopmentHost : Engine::Role::Device);
@@ -213,10 +223,6 @@ int main(int argc, char** argv) {
         return App::kExitStoreUnavailable;
     }
 
-    std::signal(SIGINT, RequestQuit);
-    std::signal(SIGTERM, RequestQuit);
-    std::signal(SIGHUP, RequestQuit);
-
 #ifdef __EMSCRIPTEN__
     // The frames run after main returns; the store stays open until the page goes away.
     return RunWeb(*options, *sceneOptions);
@@ -230,7 +236,7 @@ int main(int argc, char** argv) {
     // An app that stops on an error leaves what was stored as it was.
     if (Engine::Application::ExitCode() != 0) {
         Engine::PlayerPrefs::CloseWithoutSaving();
-    } else if (!Engine::PlayerPrefs::Save()) {
+    } else if (!Engine::PlayerPrefs::Save(Engine::PreferenceStore::SaveTiming::Now)) {
         std::fprintf(
             stderr,
             "Progress could not be saved to %s: %s. The progress of this run is lost; free some disk "

@@ -6,8 +6,8 @@
 // saved game. It carries only ?seed=N (tests replay a level with it) and, in a page built for
 // development (scripts/web.sh --development), ?dev-host; every other key is ignored. The saved game
 // lives in $XDG_DATA_HOME/armybattle = /persistent/armybattle, emscripten's IndexedDB file system;
-// armybattleStore writes it through to IndexedDB when its files have changed (the host asks after every
-// frame), one write at a time.
+// armybattleStore writes it through to IndexedDB when its files (the store's second copy among them)
+// have changed (the host asks after every frame), one write at a time.
 
 Module['armybattlePageArguments'] = function (search, development) {
   var query = new URLSearchParams(search);
@@ -72,7 +72,7 @@ function armybattleErrorText(error) {
 
 Module['armybattleStore'] = {
   dir: '/persistent/armybattle',
-  files: ['prefs.sqlite3', 'prefs.sqlite3-wal', 'prefs.sqlite3-journal'],
+  files: ['prefs.sqlite3', 'prefs.sqlite3-wal', 'prefs.sqlite3-journal', 'prefs.sqlite3.copy'],
   locked: false,    // this page holds the lock on the saved game
   mounted: false,
   loaded: false,    // the saved files have been read from IndexedDB
