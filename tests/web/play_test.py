@@ -5,7 +5,8 @@ pixel ratio 3, touch), from the built page served precompressed on the loopback:
   tests/web/play_test.py DIR          (DIR: build/web from scripts/web.sh)
 
 Start, tap Buy, tap FIGHT, wait for the result, tap Next; reload and find the level and the coins kept;
-a crafted link changes nothing; a second tab is refused with the message; nothing the player taps lies
+a crafted link changes nothing; a second tab is refused with the message; the store's second copy
+reaches IndexedDB, and a damaged store comes back from it, told to the player once; nothing the player taps lies
 under the ad banner and everything it shows lies inside a notched screen's safe area; the canvas fills
 the screen at the chosen pixel ratio, and the loading bar counts every byte; a phone turned sideways is
 asked to turn back; the manifest makes the page installable; a second visit starts with the network
@@ -22,7 +23,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web"))
 import serve  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
-from browser import PHONE, Checks, start_browser, wait_for  # noqa: E402
+from browser import GET_FILES, PHONE, Checks, start_browser, wait_for  # noqa: E402
 
 FIGHT_SECONDS = 120
 HIDE = """
@@ -201,6 +202,56 @@ def check_kept(checks, driver, url, kept):
     driver.switch_to.window(first)
 
 
+# Damages the saved game's SQLite file and its write-ahead log in IndexedDB (their first 100 bytes, the
+# headers, overwritten), as a page that is not running finds them; prints what it damaged.
+DAMAGE_STORE = """
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/persistent/armybattle', 21);
+open.onerror = function () { done('cannot open: ' + open.error); };
+open.onsuccess = function () {
+  var files = open.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+  var names = ['prefs.sqlite3', 'prefs.sqlite3-wal'], left = names.length, damaged = [];
+  names.forEach(function (name) {
+    var key = '/persistent/armybattle/' + name;
+    var get = files.get(key);
+    get.onsuccess = function () {
+      var entry = get.result;
+      if (!entry) { if (--left === 0) done(damaged); return; }
+      var c = entry.contents;
+      var bytes = new Uint8Array(c.buffer, c.byteOffset, c.length).slice();
+      bytes.fill(0xff, 0, Math.min(100, bytes.length));
+      entry.contents = bytes;
+      files.put(entry, key).onsuccess = function () {
+        damaged.push(name);
+        if (--left === 0) done(damaged);
+      };
+    };
+  });
+};
+"""
+NOTICE = "var n = document.getElementById('notice'); return n.hidden ? null : n.textContent"
+
+
+def check_restored(checks, driver, origin, url, kept):
+    """The page writes the store's second copy through with the store; a damaged store comes back from it."""
+    files = driver.execute_async_script(GET_FILES) or {}
+    checks.check("the store's second copy reaches IndexedDB", files.get("prefs.sqlite3.copy"), sorted(files))
+    driver.get(origin + "/icon.svg")  # the game gone, and its lock with it
+    damaged = driver.execute_async_script(DAMAGE_STORE)
+    driver.get(url)
+    ran = started(driver)
+    notice = wait_for(driver, NOTICE, 5)
+    checks.check("a damaged saved game comes back from the copy", ran and "prefs.sqlite3" in damaged and
+                 level_and_coins(driver) == kept, (damaged, kept, ran and level_and_coins(driver)))
+    checks.check("the player is told it was restored", notice and "restored" in notice,
+                 (notice, driver.execute_script("return document.body.innerText")))
+    driver.get(url)
+    ran = started(driver)
+    time.sleep(1)
+    checks.check("told once: the next visit says nothing", ran and not driver.execute_script(NOTICE) and
+                 level_and_coins(driver) == kept, (driver.execute_script(NOTICE), ran and level_and_coins(driver)))
+
+
 def check_turned(checks, driver):
     metrics = {"width": PHONE["height"], "height": PHONE["width"], "deviceScaleFactor": 3, "mobile": True,
                "screenOrientation": {"type": "landscapePrimary", "angle": 90}}
@@ -296,6 +347,7 @@ def main(directory):
         kept = play(checks, driver, url + "?seed=3")
         if kept:
             check_kept(checks, driver, url, kept)
+            check_restored(checks, driver, origin, url, kept)
         check_turned(checks, driver)
         check_installable(checks, driver, origin)
         check_offline(checks, driver, url)
