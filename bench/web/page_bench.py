@@ -83,7 +83,7 @@ def browser_fight(url):
                               "last = now; if (Module.benchIntervals.length < 100000) requestAnimationFrame(tick); })"
                               "(performance.now());")
         tap(driver, find_text(driver, "FIGHT"))
-        wait_text(driver, "Next", 120)
+        wait_text(driver, "Next level", 120)  # level 1, won
         work = driver.execute_script("var w = Module.armybattleFrameWork; Module.armybattleFrameWork = null; return w")
         intervals = driver.execute_script("return Module.benchIntervals")
         units = driver.execute_script("return Module.armybattleScreen().pixelRatio")

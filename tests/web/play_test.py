@@ -4,7 +4,7 @@ pixel ratio 3, touch), from the built page served precompressed on the loopback:
 
   tests/web/play_test.py DIR          (DIR: build/web from scripts/web.sh)
 
-Start, tap Buy, tap FIGHT, wait for the result, tap Next; reload and find the level and the coins kept;
+Start, tap Buy, tap FIGHT, wait for the result, tap Next level; reload and find the level and the coins kept;
 a crafted link changes nothing; a second tab is refused with the message; the store's second copy
 reaches IndexedDB, and a damaged store comes back from it, told to the player once; nothing the player taps lies
 under the ad banner and everything it shows lies inside a notched screen's safe area; the canvas fills
@@ -146,8 +146,9 @@ def play(checks, driver, url):
     tap(driver, find_text(driver, "FIGHT"))
     time.sleep(2)
     driver.save_screenshot("/tmp/armybattle-page-fight.png")
-    next_rect = wait_text(driver, "Next", FIGHT_SECONDS)
-    checks.check("the fight ends in a result with Next", next_rect, texts(driver))
+    # The first level is won: its result screen goes on with "Next level".
+    next_rect = wait_text(driver, "Next level", FIGHT_SECONDS)
+    checks.check("the fight ends in a result with Next level", next_rect, texts(driver))
     if not next_rect:
         return None
     time.sleep(1.5)
