@@ -16,6 +16,10 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // anti-aliased; a smaller one is a crowd seen from afar.
 constexpr float kDetailedFigureRadius = 8;
 constexpr float kFineFigureRadius = 12;
+// Beyond this many figures on the screen (armies far larger than any level fields, made with the
+// cheats), every figure is drawn plain: packed that tight each shows little more than its outline,
+// head and weapon, and a thousand of them must still draw within a frame.
+constexpr std::size_t kCrowdFigures = 400;
 
 Color Mix(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
@@ -167,11 +171,12 @@ void SceneRenderer::DrawGround(const DrawList& list) {
 }
 
 void SceneRenderer::DrawUnits(const DrawList& list) {
+    const bool crowd = list.units.size() > kCrowdFigures;
     for (const UnitDraw& unit : list.units) {
         // A figure of a few pixels (a crowd seen from afar) is filled by pixel centres: its edges are a
         // pixel or two long, and a thousand of them must still draw within a frame.
         m_Shapes.SetSmooth(unit.radius >= kDetailedFigureRadius);
-        DrawUnit(unit);
+        DrawUnit(unit, !crowd && unit.radius >= kDetailedFigureRadius);
     }
     m_Shapes.SetSmooth(true);
 }
@@ -212,7 +217,7 @@ Rect UnitFigureBounds(const UnitDraw& unit) {
     return {unit.foot.x - side, unit.foot.y - top, 2 * side, top + below};
 }
 
-void SceneRenderer::DrawUnit(const UnitDraw& unit) {
+void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed) {
     Vector2 up = unit.top - unit.foot;
     const float height = glm::length(up);
     if (height < 0.5f)
@@ -230,7 +235,6 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     // Small figures get a thinner outline and fewer parts: at a few pixels the rest would only blur
     // (and a thousand of them must still draw within a frame).
     const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
-    const bool detailed = r >= kDetailedFigureRadius;
     // The finest parts (eyes, glints, the shield's boss, the body's shaded side, the shadow's soft rim)
     // are a pixel or less below this size: a crowd at the size where figures get their parts is drawn
     // without them, at a third fewer shapes.

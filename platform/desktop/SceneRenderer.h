@@ -42,7 +42,8 @@ public:
 private:
     void DrawGround(const DrawList& list);
     void DrawUnits(const DrawList& list);
-    void DrawUnit(const UnitDraw& unit);
+    /// Draws one figure with all its parts (`detailed`) or plain: body, head, helmet and weapon.
+    void DrawUnit(const UnitDraw& unit, bool detailed);
     void DrawBars(const DrawList& list);
     void DrawEffect(const EffectDraw& effect);
     void DrawWidgets(const DrawList& list);
