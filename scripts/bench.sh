@@ -79,7 +79,7 @@ TARGETS = [
     (r"^BM_Level30Fight", "balance run on one core: fights per second (the workers' base)", None),
     (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
     (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),
-    (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 8 ms", ("median_ms", "<=", 8)),
+    (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 6 ms", ("median_ms", "<=", 6)),
 ]
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
