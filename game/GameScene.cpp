@@ -498,12 +498,15 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
         label.prefix = std::move(prefix);
         label.multiplier = multiplier;
     };
-    // What was won: "+", the purse in large type, the coin mark.
+    // What was won, as the top bar shows the purse: the coin mark, "+" and the purse in large type
+    // starting right after it, centred for a purse of two digits.
     Engine::GameObject& won = Group("Won", groupGameOver.GetTransform());
     won.GetTransform().SetLocalPosition(CanvasPoint(540, 1195));
-    AddText("Plus", won.GetTransform(), {-170, 0, 0}, {80, 130}, "+", 110, kGold);
-    purseLabel(AddText("Purse", won.GetTransform(), {0, 0, 0}, {260, 130}, "0", 110, kGold), "", 1);
-    auto& wonCoin = AddWidget<Engine::Image>("CoinIcon", won.GetTransform(), {175, 0, 0}, {96, 96});
+    AddText("Plus", won.GetTransform(), {-21, 0, 0}, {80, 130}, "+", 110, kGold);
+    Engine::Text& wonPurse = AddText("Purse", won.GetTransform(), {169, 0, 0}, {300, 130}, "0", 110, kGold);
+    wonPurse.alignment = Engine::TextAlignment::Left;
+    purseLabel(wonPurse, "", 1);
+    auto& wonCoin = AddWidget<Engine::Image>("CoinIcon", won.GetTransform(), {-125, 0, 0}, {96, 96});
     wonCoin.sprite = "coin";
     wonCoin.color = kGold;
     wonCoin.raycastTarget = false;

@@ -5,7 +5,8 @@
 // when an interstitial comes up, writes a picture of it to the temporary directory as a check of the
 // ad overlay, and one of the log viewer window. Last, a level-30 fight with the shipped tuning (23
 // soldiers against 36 enemies): a picture of it, and three seconds of it as frames in the temporary directory
-// for the README's animation. Input is scripted through the host, as a player would tap and type.
+// for the README's animation; last, a lost level's result screen to the temporary directory. Input is
+// scripted through the host, as a player would tap and type.
 //
 //   screenshot_tour [OUTPUT_DIR]        (default: docs/ of the source tree)
 #include <cstdio>
@@ -195,6 +196,19 @@ int main(int argc, char** argv) {
             ok &= Shot(host, out / "screenshot_fight_level30.png");
     }
     std::printf("wrote the fight's frames to %s\n", frames.c_str());
+
+    // A lost level as a check of the loss's screen: one soldier at level 10.
+    record.level = 9;
+    record.currentUnitCount = 1;
+    Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    ArmyBattle::GameController& lost = *scene.gameController;
+    Run(host, 30);
+    host.Tap(lost.buttonFight->ScreenCenter());
+    ok &= RunUntil(
+        host, [&] { return lost.currentGameState == GameState::GameOver; }, 60 * 60);
+    Run(host, 60);
+    ok &= Shot(host, std::filesystem::temp_directory_path() / "armybattle_lost_check.png");
 
     host.Quit();
     return ok ? 0 : 1;
