@@ -205,6 +205,7 @@ void ReadUnit(const Projector& projector, const Renderer& renderer, const HitAge
     unit.facing = length > 1e-4f ? facing / length : Vector2{0, 1};
     unit.radius =
         kSoldierRadius * std::max(std::fabs(scale.x), std::fabs(scale.z)) * projector.PixelsPerUnit();
+    unit.scale = std::fabs(scale.y);
     unit.depth = projector.Depth(foot);
     unit.color = renderer.material.color;
     unit.flat = renderer.material.shader == kShaderUnlitColor;

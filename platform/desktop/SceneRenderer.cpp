@@ -172,11 +172,15 @@ void SceneRenderer::DrawGround(const DrawList& list) {
 
 void SceneRenderer::DrawUnits(const DrawList& list) {
     const bool crowd = list.units.size() > kCrowdFigures;
+    // Units drawn at a clearly larger scale than the smallest on the screen are the heavy ones.
+    float smallest = 1e30f;
+    for (const UnitDraw& unit : list.units)
+        smallest = std::min(smallest, unit.scale);
     for (const UnitDraw& unit : list.units) {
         // A figure of a few pixels (a crowd seen from afar) is filled by pixel centres: its edges are a
         // pixel or two long, and a thousand of them must still draw within a frame.
         m_Shapes.SetSmooth(unit.radius >= kDetailedFigureRadius);
-        DrawUnit(unit, !crowd && unit.radius >= kDetailedFigureRadius);
+        DrawUnit(unit, !crowd && unit.radius >= kDetailedFigureRadius, unit.scale > smallest * 1.3f);
     }
     m_Shapes.SetSmooth(true);
 }
@@ -217,7 +221,7 @@ Rect UnitFigureBounds(const UnitDraw& unit) {
     return {unit.foot.x - side, unit.foot.y - top, 2 * side, top + below};
 }
 
-void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed) {
+void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed, bool heavy) {
     Vector2 up = unit.top - unit.foot;
     const float height = glm::length(up);
     if (height < 0.5f)
@@ -234,7 +238,7 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed) {
     Color skin = Mix(WithAlpha(kSkin, unit.color.a), Color::White(), 0.8f * flash);
     // Small figures get a thinner outline and fewer parts: at a few pixels the rest would only blur
     // (and a thousand of them must still draw within a frame).
-    const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
+    const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f) * (heavy ? 1.5f : 1.0f);
     // The finest parts (eyes, glints, the shield's boss, the body's shaded side, the shadow's soft rim)
     // are a pixel or less below this size: a crowd at the size where figures get their parts is drawn
     // without them, at a third fewer shapes.
@@ -314,7 +318,7 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed) {
     const Vector2 hip = base + up * (0.36f * h);
     const Vector2 shoulder = base + up * (0.72f * h - headRadius * 0.4f) + lean;
     const Vector2 headCentre = base + up * (h - headRadius) + lean * 1.2f;
-    const float torso = r * 0.62f;
+    const float torso = r * (heavy ? 0.72f : 0.62f);
     const Color dark = Outline(body);
     // Walking away from the camera (the player's army, facing the enemy up the screen): seen from behind.
     const bool fromBehind = glm::dot(facing, up) > 0.3f;
@@ -406,6 +410,17 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed) {
     if (fine)
         m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
                          WithAlpha(Darker(body, 0.7f), body.a));
+    // A heavy unit's armour: a belt across the hips and steel plates on both shoulders.
+    if (heavy) {
+        const Vector2 belt = hip + up * (0.08f * h);
+        m_Shapes.Capsule(belt - side * (torso * 0.85f), belt + side * (torso * 0.85f), 0.09f * r,
+                         WithAlpha(Darker(body, 0.45f), body.a));
+        for (float s : {-1.0f, 1.0f}) {
+            const Vector2 plate = shoulder + side * (s * 0.5f * r) - up * (0.05f * r);
+            m_Shapes.Ellipse(plate, 0.32f * r + outline, 0.24f * r + outline, dark);
+            m_Shapes.Ellipse(plate, 0.32f * r, 0.24f * r, helmet);
+        }
+    }
     // The sword arm, then the sword.
     m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
     m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);

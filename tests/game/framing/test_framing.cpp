@@ -314,11 +314,11 @@ TEST_F(FramingTest, TheFightFillsThePlayAreaAndTheSurvivorsStayClearOfTheResultB
 // marks the release spreads on the ground under each unit's feet.
 TEST_F(FramingTest, TheArmiesFaceEachOtherUnderAnOpaqueTopBarAndTheReleaseRingsLieUnderTheFeet) {
     for (const ScreenShape& screen : {kScreens[0], kScreens[2], kScreens[4]})
-        for (int level : {1, 100}) {
+        for (int level : kLevels) {
             LoadLevel(level, screen);
             const std::string when = std::string(screen.name) + ", level " + std::to_string(level);
             Game().groupUnitCount->SetActive(true);
-            Frames(2);
+            Frames(90);  // a while at rest: soldiers breathe, none turns round
             Read();
             // At rest every soldier faces the other army squarely; running, one on a flank may turn
             // across the screen towards its target, but none turns its back on the enemy.
