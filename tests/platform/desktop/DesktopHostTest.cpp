@@ -171,6 +171,71 @@ TEST(PixelCanvasTest, ABatchFilledInBandsIsThePictureOfItsShapesFilledInOrder) {
     EXPECT_EQ(differing, 0);
 }
 
+// Two soldiers of one colour, one walking up the screen and one coming down it: the first is drawn from
+// behind (its helmet hides its face), the second from the front (a face under the helmet). A health
+// bar is drawn over every figure, a nearer one included.
+TEST(DesktopHostTest, FiguresShowTheirFacingAndBarsLieOverEveryFigure) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    Engine::DrawList list;
+    list.width = 240;
+    list.height = 200;
+    const Engine::Color blue{0.2f, 0.45f, 1.0f, 1};
+    for (const float x : {60.0f, 180.0f}) {
+        Engine::UnitDraw unit;
+        unit.foot = {x, 170};
+        unit.top = {x, 50};
+        unit.radius = 27;
+        unit.color = blue;
+        unit.facing = x < 100 ? Engine::Vector2{0, -1} : Engine::Vector2{0, 1};  // up the screen: away
+        unit.depth = x < 100 ? 20 : 10;
+        list.units.push_back(unit);
+    }
+    // A far bar across the near soldier's chest.
+    Engine::BarDraw bar;
+    bar.back = Engine::Quad{{{160, 118}, {200, 118}, {200, 126}, {160, 126}}};
+    bar.fill = bar.back;
+    bar.color = Engine::Color{0.2f, 0.85f, 0.3f, 1};
+    bar.depth = 30;
+    list.bars.push_back(bar);
+
+    SDL_Window* window = SDL_CreateWindow("figures", 0, 0, list.width, list.height, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    std::vector<std::uint8_t> pixels(std::size_t(list.width) * list.height * 4);
+    {
+        Engine::TextCache texts(ARMYBATTLE_DEJAVU_DIR);
+        Engine::SceneRenderer scene(renderer, texts, Engine::ShapePath::Scanlines);
+        scene.Draw(list);
+        ASSERT_EQ(
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), list.width * 4),
+            0);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    auto at = [&](int x, int y) { return &pixels[(std::size_t(y) * list.width + x) * 4]; };
+    // Skin-coloured pixels and eyes (near-black, not the outline's dark blue) in each figure's head.
+    auto count = [&](int centre, auto&& test) {
+        int n = 0;
+        for (int y = 45; y < 80; ++y)  // the head, clear of the sword beside it
+            for (int x = centre - 12; x < centre + 12; ++x)
+                n += test(at(x, y));
+        return n;
+    };
+    auto skin = [](const std::uint8_t* p) {
+        return p[0] > 200 && p[1] > 160 && p[1] < 235 && p[2] > 120 && p[2] < 200;
+    };
+    auto eye = [](const std::uint8_t* p) { return p[0] < 70 && p[1] < 50 && p[2] < 45 && p[0] + 10 >= p[2]; };
+    EXPECT_GT(count(180, eye), 4) << "eyes look out of the soldier coming down the screen";
+    EXPECT_EQ(count(60, eye), 0) << "the one walking away shows the back of its helmet";
+    EXPECT_LT(count(60, skin) * 2, count(180, skin)) << "its neck at most, no face";
+    const std::uint8_t* onBar = at(180, 122);
+    EXPECT_GT(onBar[1], 180) << "the bar is drawn over the nearer figure";
+    EXPECT_LT(onBar[2], 120);
+    host.Quit();
+}
+
 // The same frame drawn as scanlines and as SDL triangles (the accelerated renderer's path, here on the
 // software renderer, which draws SDL_RenderGeometry too) comes out the same but for edge pixels.
 TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
