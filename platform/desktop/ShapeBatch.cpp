@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <system_error>
 #include <thread>
 
 #include "platform/desktop/SceneReader.h"
@@ -269,9 +270,14 @@ void PixelCanvas::BlendMask(int x, int y, int width, int height, const std::uint
 /// too and returns once every part is done.
 class RowWorkers {
 public:
+    /// Starts up to `threads` threads: as many as the system lets it start.
     explicit RowWorkers(int threads) {
-        for (int i = 0; i < threads; ++i)
-            m_Threads.emplace_back([this] { Loop(); });
+        try {
+            for (int i = 0; i < threads; ++i)
+                m_Threads.emplace_back([this] { Loop(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for (none at worst): the calling thread takes what is left.
+        }
     }
     ~RowWorkers() {
         {
@@ -511,7 +517,7 @@ void ShapeBatch::Raster(PixelCanvas& canvas) {
         if (const int threads = WorkerThreads(); threads > 0)
             m_Workers = std::make_unique<RowWorkers>(threads);
     const int height = canvas.Height();
-    const int bands = m_Workers && m_Shapes.size() >= kShapesWorthSharing
+    const int bands = m_Workers && m_Workers->Threads() > 0 && m_Shapes.size() >= kShapesWorthSharing
                           ? std::min((m_Workers->Threads() + 1) * kBandsPerThread, height / kMinBandRows)
                           : 1;
     if (bands <= 1) {
