@@ -25,6 +25,9 @@ public:
 
     void Update() override;
     void OnGUI() override;
+    /// Before the cheat panel (-100), so that the panel's Close, which shares the readout's corner,
+    /// is drawn over it and stays readable.
+    int ExecutionOrder() const override { return -200; }
 };
 
 }  // namespace QarnModules

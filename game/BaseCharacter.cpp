@@ -81,6 +81,8 @@ void BaseCharacter::Start() {
     skinnedMeshRenderer = GetGameObject().GetComponentInChildren<Engine::SkinnedMeshRenderer>(true);
     capsuleCollider = GetGameObject().GetComponent<Engine::CapsuleCollider>();
     navigationAgent = GetGameObject().GetComponent<Engine::NavMeshAgent>();
+    if (navigationAgent && !isFighting)
+        navigationAgent->updateRotation = false;  // standing in its block until the fight (SetIdle)
     mainCam = Engine::Camera::Main();
     if (Engine::Animator* animator = GetAnimator())
         animator->SetTrigger(ID_IDLE);
@@ -91,6 +93,8 @@ void BaseCharacter::Start() {
 void BaseCharacter::StartFight(float barPercentage, float multiplier) {
     damageMultiplier = multiplier;
     isFighting = true;
+    if (navigationAgent)
+        navigationAgent->updateRotation = true;  // from now on it faces where it runs
     hitPoint = maxHitPoint;
     listCloseEnemy.clear();
     if (Engine::Animator* animator = GetAnimator())
@@ -105,6 +109,10 @@ void BaseCharacter::StartFight(float barPercentage, float multiplier) {
 
 void BaseCharacter::SetIdle() {
     isFighting = false;
+    // Standing in its block it keeps the block's facing: the crowd's nudges between neighbours at rest
+    // would otherwise turn it round, and a soldier of the player's army would show its face.
+    if (navigationAgent)
+        navigationAgent->updateRotation = false;
     if (Engine::Animator* animator = GetAnimator())
         animator->SetTrigger(ID_IDLE);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A rising popup: it shows itself, rises 200 units in local y over one second, hides and reports
-// completion; over the second half of the rise its text and coin fade out, so that many popups at once
-// leave the newest readable. The game controller shows the rating word with one; the effect spawner
-// shows a coin where an enemy fell with copies of one. On a screen-space canvas local y grows upwards,
-// so it rises.
+// completion. It pops in (from 0.6 of its size past it and back within a fifth of a second), stays
+// opaque for most of the rise and fades its text and coin over the last 0.3 s, so that it reads and
+// many popups at once still leave the newest readable. The game controller shows the rating word with one;
+// the effect spawner shows a coin where an enemy fell with copies of one. On a screen-space canvas local y
+// grows upwards, so it rises.
 
 #include <functional>
 
@@ -32,7 +33,12 @@ public:
     void Update() override;
 
 private:
+    /// Sets the opacity and the pop of the moment.
+    void Show();
+
     Engine::Vector3 m_OriginalPosition{0, 0, 0};  // the start of every rise, fixed by the first one
+    Engine::Vector3 m_Scale{1, 1, 1};  // its own scale, taken at the first rise; the pop scales it
+    float m_Elapsed = 0;               // seconds of game time into the current rise
     // The text's and the coin's own opacity, taken at the first rise; the fade scales them.
     float m_LabelAlpha = -1;
     float m_CoinAlpha = -1;

@@ -11,6 +11,7 @@
 #include "frame/EventController.h"
 #include "game/ABTestController.h"
 #include "game/ArmyLayout.h"
+#include "game/BannerClearance.h"
 #include "game/BaseCharacter.h"
 #include "game/CameraController.h"
 #include "game/CharacterMelee.h"
@@ -20,6 +21,7 @@
 #include "game/EffectController.h"
 #include "game/GameController.h"
 #include "game/HeathBar.h"
+#include "game/PurseLabel.h"
 #include "game/StrengthBar.h"
 #include "game/ValueConfig.h"
 #include "persistence/DataController.h"
@@ -45,12 +47,16 @@ namespace ArmyBattle {
 namespace {
 
 // ---- the battlefield ----------------------------------------------------------------------------------
-// The player's army stands in the lower half of the screen facing +z; the three enemy blocks stand in
-// the upper half turned to face it, so their rows (local -z) recede from the front line and their
-// columns (local +x) run towards -x. Block 0, used alone for small armies, is in the middle.
+// The player's army stands in the lower half of the screen facing +z, its rows growing towards the
+// enemy; the three enemy blocks stand in the upper half turned to face it, so their rows (local -z)
+// recede from the front line and their columns (local +x) run towards -x. Block 0, used alone for small
+// armies, is in the middle of the front; blocks 1 and 2 stand behind it side by side, so that the largest
+// enemy army is no wider than two blocks (a narrow phone has more room in depth than across). Each
+// block's middle is on the field's centre line for the armies a player meets: the player's block is
+// 1.5 (11 soldiers) to 3.5 (50) wide, enemy block 0 alone 1 to 2.
 constexpr Engine::Vector2 kGroundSize{16, 28};
-constexpr Engine::Vector3 kAllyOrigin{-0.75f, 0, -6};
-constexpr Engine::Vector3 kEnemyOrigins[3] = {{0.75f, 0, 4}, {-1.75f, 0, 4}, {3.25f, 0, 4}};
+constexpr Engine::Vector3 kAllyOrigin{-1.25f, 0, -2.5f};
+constexpr Engine::Vector3 kEnemyOrigins[3] = {{1.0f, 0, 1.5f}, {-0.25f, 0, 4.5f}, {2.75f, 0, 4.5f}};
 
 const Engine::Color kAllyBody{0.2f, 0.45f, 1.0f, 1};
 const Engine::Color kHealthGreen{0.2f, 0.85f, 0.3f, 1};
@@ -61,29 +67,54 @@ const Engine::Color kButtonBlue{0.25f, 0.55f, 0.95f, 1};
 const Engine::Color kButtonOrange{0.95f, 0.6f, 0.15f, 1};
 
 // ---- the resting framing ----------------------------------------------------------------------------
-// The camera rests where the largest armies it must show at rest, those of the last framed level with a
-// player's army as large as the enemy's, fit between the top bar and the meter of a 9:16 screen. Each
-// unit counts with the room its figure takes on the screen (in the unit's own units, before its
-// scale): its weapon and bar to either side, its head, raised weapon and bar above, its shadow below.
-// The desktop renderer's figures keep within these (a standing soldier is 2 high and 0.9 wide).
-constexpr int kFramedLevel = 29;  // zero-based: "Level 30"
-constexpr float kFigureHalfWidth = 0.95f;
-constexpr float kFigureTop = 2.8f;        // along the world's up axis
+// The camera rests where the armies of every level up to the last framed one fit between the top bar
+// and the meter of the screen the scene is loaded on: the enemies of each level and the army a player
+// owns entering it (PlayerArmy). Each unit counts with the room its figure takes on the screen (in the
+// unit's own units, before its scale): its weapon and bar to either side, its head, raised weapon and
+// bar above, its shadow below. The desktop renderer's figures keep within these (a standing soldier is
+// drawn 2.8 high and 1.26 wide).
+constexpr int kFramedLevels = 100;
+constexpr float kFigureHalfWidth = 1.33f;
+constexpr float kFigureTop = 3.95f;       // along the world's up axis
 constexpr float kFigureTopExtra = 0.15f;  // screen-up, unforeshortened (room for the bar's thickness)
-constexpr float kFigureBelow = 0.3f;      // screen-down
-constexpr float kFramingAspect = 9.0f / 16.0f;
+constexpr float kFigureBelow = 0.42f;     // screen-down
 // The battlefield zone of the reference canvas, with a little air at both ends.
 constexpr float kZoneTop = 200 + 12;
 constexpr float kZoneBottom = 1450 - 12;
 constexpr float kCameraDistance = 30;  // along its view axis from the ground point it looks at
+
+/// The soldiers a player owns entering each level (zero-based index) who plays like the headless bot
+/// and wins at the first attempt: buys while the coins pay the next price (30 + 40 per soldier bought),
+/// kills every enemy and takes the rewarded tripling. Players who lose on the way earn kill rewards
+/// and own at least as many; the count is capped at what one side may field.
+std::vector<int> PlayerArmy(const EconomyTuning& values, int levels) {
+    std::vector<int> owned;
+    std::int64_t coins = values.StartGold;
+    std::int64_t count = values.StartNumberAlly;
+    for (int level = 0; level < levels; ++level) {
+        for (std::int64_t price = 30 + 40 * (count - values.StartNumberAlly);
+             coins >= price && count < kMaxArmySize; price += 40) {
+            coins -= price;
+            ++count;
+        }
+        owned.push_back(static_cast<int>(std::clamp<std::int64_t>(count, 1, kMaxArmySize)));
+        const std::int64_t enemies =
+            std::int64_t{values.StartNumberEnemy} + std::int64_t{level} * values.EnemyEachLevel;
+        coins = std::min<std::int64_t>(coins + 3 * std::max<std::int64_t>(0, enemies) * values.KillGold,
+                                       std::int64_t{1} << 40);
+    }
+    return owned;
+}
 
 struct Framing {
     Engine::Vector3 position{0, 0, 0};
     float size = 0;
 };
 
-/// The resting framing for a camera turned by `rotation` (its screen's right is the world's +x).
-Framing RestingFraming(const GameTuning& tuning, Engine::Quaternion rotation) {
+/// The resting framing for a camera turned by `rotation` (its screen's right is the world's +x) on
+/// `screen`, whose canvas may leave margins above and below (a tall phone) or beside it (a tablet).
+Framing RestingFraming(const GameTuning& tuning, Engine::Quaternion rotation,
+                       const Engine::ScreenState& screen) {
     const Engine::Vector3 up = rotation * Engine::kVectorUp;
     const Engine::Vector3 right = rotation * Engine::Vector3{1, 0, 0};
     float uMin = Engine::kInfinity, uMax = -Engine::kInfinity;
@@ -97,33 +128,38 @@ Framing RestingFraming(const GameTuning& tuning, Engine::Quaternion rotation) {
         vMin = std::min(vMin, v - kFigureBelow * scale);
         vMax = std::max(vMax, v + (kFigureTop * up.y + kFigureTopExtra) * scale);
     };
-    // The armies the game fields: a tuning with more is clamped where it is used.
-    const int enemies = static_cast<int>(
-        std::clamp<std::int64_t>(std::int64_t{tuning.values.StartNumberEnemy} +
-                                     std::int64_t{kFramedLevel} * tuning.values.EnemyEachLevel,
-                                 0, kMaxArmySize));
-    const int allies = std::min(std::max(enemies, tuning.values.StartNumberAlly), kMaxArmySize);
-    for (int i = 0; i < allies; ++i) {
-        const ArmySlot slot = ArmyLayoutSlot(i, allies, true);
-        add(kAllyOrigin + slot.localPosition, slot.big);
-    }
+    const std::vector<int> owned = PlayerArmy(tuning.values, kFramedLevels);
     const Engine::Quaternion enemyTurn = Engine::EulerToQuaternion({0, 180, 0});
-    for (int i = 0; i < enemies; ++i) {
-        const ArmySlot slot = ArmyLayoutSlot(i, enemies, false);
-        add(kEnemyOrigins[slot.block] + enemyTurn * slot.localPosition, slot.big);
+    for (int level = 0; level < kFramedLevels; ++level) {
+        // The armies the game fields: a tuning with more is clamped where it is used.
+        const int enemies = static_cast<int>(std::clamp<std::int64_t>(
+            std::int64_t{tuning.values.StartNumberEnemy} + std::int64_t{level} * tuning.values.EnemyEachLevel,
+            0, kMaxArmySize));
+        const int allies = owned[static_cast<std::size_t>(level)];
+        for (int i = 0; i < allies; ++i) {
+            const ArmySlot slot = ArmyLayoutSlot(i, allies, true);
+            add(kAllyOrigin + slot.localPosition, slot.big);
+        }
+        for (int i = 0; i < enemies; ++i) {
+            const ArmySlot slot = ArmyLayoutSlot(i, enemies, false);
+            add(kEnemyOrigins[slot.block] + enemyTurn * slot.localPosition, slot.big);
+        }
     }
-    // Half the canvas height is `size` world units; the zone must hold the box's height, and half the
-    // screen's width half the box's width.
-    const float halfCanvas = Engine::kReferenceCanvasSize.y * 0.5f;
-    const float zoneShare = (kZoneBottom - kZoneTop) / halfCanvas;
+    // The zone's top and bottom as shares of the screen's height from its top, and the screen's aspect.
+    const Engine::CanvasLayout layout = Engine::ComputeCanvasLayout(screen);
+    const float height = static_cast<float>(std::max(1, screen.height));
+    const float aspect = static_cast<float>(std::max(1, screen.width)) / height;
+    const float zoneTop = 1 - layout.CanvasToScreen(Engine::Vector2{0, kZoneTop}).y / height;
+    const float zoneBottom = 1 - layout.CanvasToScreen(Engine::Vector2{0, kZoneBottom}).y / height;
+    // The screen is 2 `size` world units high and 2 `size` x aspect wide.
     Framing framing;
-    framing.size = std::max((vMax - vMin) / zoneShare, (uMax - uMin) * 0.5f / kFramingAspect);
-    // The zone's centre lies (halfCanvas - its canvas y) / halfCanvas sizes above the screen's.
-    const float zoneCentreY = (kZoneTop + kZoneBottom) * 0.5f;
-    const float centreV = (vMin + vMax) * 0.5f - (halfCanvas - zoneCentreY) / halfCanvas * framing.size;
-    const float centreU = (uMin + uMax) * 0.5f;
+    // The view is centred on the field's centre line, where the armies' blocks have their middle.
+    const float halfWidth = std::max(-uMin, uMax);
+    framing.size = std::max((vMax - vMin) / (2 * (zoneBottom - zoneTop)), halfWidth / aspect);
+    // The zone's centre lies (1 - 2 x its share from the top) sizes above the screen's centre.
+    const float centreV = (vMin + vMax) * 0.5f - (1 - (zoneTop + zoneBottom)) * framing.size;
     const Engine::Vector3 forward = rotation * Engine::Vector3{0, 0, 1};
-    framing.position = right * centreU + up * centreV - forward * kCameraDistance;
+    framing.position = up * centreV - forward * kCameraDistance;
     return framing;
 }
 
@@ -183,7 +219,7 @@ void BuildUnit(Engine::GameObject& root) {
     Engine::GameObject& holder = Engine::CreateObject("HealthBarHolder", &root.GetTransform());
     holder.AddComponent<HeathBarHolder>();
     Engine::GameObject& bar = Engine::CreateObject("HealthBar", &holder.GetTransform());
-    bar.GetTransform().SetLocalPosition({0, 2.35f, 0});
+    bar.GetTransform().SetLocalPosition({0, 3.3f, 0});
     bar.GetTransform().SetLocalScale({1, 0.12f, 0.12f});
     auto& barRenderer = bar.AddComponent<Engine::MeshRenderer>();
     barRenderer.mesh = "bar";
@@ -193,7 +229,9 @@ void BuildUnit(Engine::GameObject& root) {
     unit.hitFx.push_back(&AddEffect(root, "HitFx0", "hit", kWhite, 0.4f));
     unit.hitFx.push_back(&AddEffect(root, "HitFx1", "hit", kGold, 0.4f));
     unit.hitFxBig.push_back(&AddEffect(root, "HitFxBig", "hit_big", kGold, 0.6f));
+    // The ring that marks the release spreads on the ground under the feet.
     unit.startFx = &AddEffect(root, "StartFx", "start", kButtonBlue, 0.8f);
+    unit.startFx->GetTransform().SetLocalPosition({0, 0, 0});
 }
 
 // ---- the UI ---------------------------------------------------------------------------------------------
@@ -268,7 +306,16 @@ StrengthBar& BuildStrengthBar(Engine::Transform& parent, const MeterTuning& mete
         image.color = color;
         image.raycastTarget = false;
     };
-    zone("Yellow", 2 * half, {1, 235.0f / 255.0f, 4.0f / 255.0f, 1});
+    // The reading goes a little past either end (up to 1.1 of the half length): the yellow ends reach
+    // that far, on a dark track, so that the needle's extremes still sit on the bar.
+    constexpr float kNeedleWidth = 8;
+    const float reach = 1.1f * half + kNeedleWidth / 2;
+    const float track = 6 / scale;  // the track's rim, in bar units: 6 canvas units
+    auto& back = AddWidget<Engine::Image>("Track", object.GetTransform(), {0, 0, 0},
+                                          {2 * (reach + track), height + 2 * track});
+    back.color = {0.1f, 0.1f, 0.12f, 0.85f};
+    back.raycastTarget = false;
+    zone("Yellow", 2 * reach, {1, 235.0f / 255.0f, 4.0f / 255.0f, 1});
     zone("Orange", 2 * 98, {1, 0.6f, 0, 1});
     zone("Red", 2 * 23, {1, 0, 0, 1});
 
@@ -276,7 +323,8 @@ StrengthBar& BuildStrengthBar(Engine::Transform& parent, const MeterTuning& mete
     left.GetTransform().SetLocalPosition({meter.leftMarkerX, 0, 0});
     bar.transformLeft = &left.GetTransform();
 
-    auto& needle = AddWidget<Engine::Image>("Arrow", object.GetTransform(), {0, 0, 0}, {8, height * 1.8f});
+    auto& needle =
+        AddWidget<Engine::Image>("Arrow", object.GetTransform(), {0, 0, 0}, {kNeedleWidth, height * 1.8f});
     needle.color = {1, 0, 0, 1};
     needle.raycastTarget = false;
     bar.arrow = &needle.GetTransform();
@@ -335,7 +383,8 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     Engine::GameObject& cameraObject = Engine::CreateObject("Main Camera");
     cameraObject.SetTag("MainCamera");
     cameraObject.GetTransform().SetEulerAngles(tuning.camera.rotation);
-    const Framing framing = RestingFraming(tuning, cameraObject.GetTransform().Rotation());
+    const Framing framing =
+        RestingFraming(tuning, cameraObject.GetTransform().Rotation(), Engine::World::Current().GetScreen());
     cameraObject.GetTransform().SetPosition(framing.position);
     scene.camera = &cameraObject.AddComponent<Engine::Camera>();
     scene.camera->SetOrthographicSize(framing.size);
@@ -356,13 +405,22 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     scene.canvas = &canvasObject.AddComponent<Engine::Canvas>();
     Engine::Transform& ui = canvasObject.GetTransform();
 
-    // Top bar: a dark strip behind its texts (wider and taller than the canvas, so that it also
-    // backs the margins of a screen of another shape), the level caption, the unit counts at the left,
-    // the coin display at the right and, under it, the level's purse.
-    auto& topBar = AddWidget<Engine::Image>("TopBar", ui, CanvasPoint(540, 0), {3 * 1080, 400});
-    topBar.color = {0.04f, 0.07f, 0.1f, 0.6f};
+    // The coin popups rise from the fallen under everything else on the canvas: the top bar's opaque
+    // strip hides them before they reach the coin total, and the result screen covers them.
+    auto& effectController = Group("CoinPopups", ui).AddComponent<EffectController>();
+    effectController.coinPopupTemplate = MakeCoinPopupTemplate(tuning.values.KillGold);
+
+    // Top bar: an opaque strip behind its texts (wider than the canvas and reaching far above it, so
+    // that it also backs the margins of a screen of another shape: a 9:21 phone leaves 300 canvas units
+    // above the canvas), the level caption, the unit counts at the left,
+    // the coin display at the right and, under it, the level's purse with its own "+" and coin mark
+    // (its children, so they show and pop with it).
+    auto& topBar = AddWidget<Engine::Image>("TopBar", ui, CanvasPoint(540, -400), {3 * 1080, 1200});
+    topBar.color = {0.06f, 0.11f, 0.15f, 1};
     topBar.raycastTarget = false;
     Engine::Text& textLevel = AddText("TextLevel", ui, CanvasPoint(540, 100), {440, 100}, "Level 1", 72);
+    // The amounts start right after their marks ("+18", not "+   18"), so they read as one figure
+    // however many digits they hold.
     Engine::GameObject& coinDisplay = Group("CoinDisplay", ui);
     coinDisplay.GetTransform().SetLocalPosition(CanvasPoint(900, 70));
     auto& coinIcon = AddWidget<Engine::Image>("CoinIcon", coinDisplay.GetTransform(), {-90, 0, 0}, {64, 64});
@@ -370,9 +428,16 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     coinIcon.color = kGold;
     coinIcon.raycastTarget = false;
     Engine::Text& textMoney =
-        AddText("TextCurrentMoney", coinDisplay.GetTransform(), {40, 0, 0}, {200, 70}, "0", 56, kGold);
+        AddText("TextCurrentMoney", coinDisplay.GetTransform(), {60, 0, 0}, {200, 70}, "0", 56, kGold);
+    textMoney.alignment = Engine::TextAlignment::Left;
     Engine::Text& textPurse =
-        AddText("TextCurrentLevelMoney", ui, CanvasPoint(900, 150), {240, 70}, "0", 56, kGold);
+        AddText("TextCurrentLevelMoney", ui, CanvasPoint(966, 150), {160, 70}, "0", 56, kGold);
+    textPurse.alignment = Engine::TextAlignment::Left;
+    AddText("Plus", textPurse.GetTransform(), {-104, 0, 0}, {40, 70}, "+", 56, kGold);
+    auto& purseCoin = AddWidget<Engine::Image>("CoinIcon", textPurse.GetTransform(), {-156, 0, 0}, {52, 52});
+    purseCoin.sprite = "coin";
+    purseCoin.color = kGold;
+    purseCoin.raycastTarget = false;
 
     Engine::GameObject& groupUnitCount = Group("GroupUnitCount", ui);
     Engine::Text& textUnitCount = AddText("TextUnitCount", groupUnitCount.GetTransform(),
@@ -381,41 +446,44 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
                                            CanvasPoint(165, 140), {290, 60}, "Enemy: 0", 40);
 
     // Before the fight: the meter and the buttons row. FIGHT pulses to 1.2 times its size, and even then
-    // keeps clear of Buy and Free soldier. The bottom-left fifth of the screen is one of the cheat
-    // panel's tap corners, so the Buy button's centre stays right of it: buying a few soldiers in a row
-    // must not count as the opening gesture.
+    // keeps clear of Buy and Free soldier. The bottom-left fifth of the screen (in width and height) is
+    // one of the cheat panel's tap corners; on a 9:16 screen or a narrower one it ends 216 canvas units
+    // from the left, so Buy starts right of that: buying soldiers must not count as the opening gesture.
     Engine::GameObject& groupInit = Group("GroupInit", ui);
     StrengthBar& strengthBar = BuildStrengthBar(groupInit.GetTransform(), tuning.meter);
-    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(240, 1675),
-                                          {250, 160}, kButtonBlue, nullptr, 0);
-    AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {240, 60}, "Buy", 52);
-    auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-78, -35, 0}, {44, 44});
+    Engine::Button& buttonBuy = AddButton("ButtonBuy", groupInit.GetTransform(), CanvasPoint(312, 1675),
+                                          {180, 160}, kButtonBlue, nullptr, 0);
+    AddText("Caption", buttonBuy.GetTransform(), {0, 35, 0}, {170, 60}, "Buy", 52);
+    auto& buyCoin = AddWidget<Engine::Image>("CoinIcon", buttonBuy.GetTransform(), {-64, -35, 0}, {40, 40});
     buyCoin.sprite = "coin";
     buyCoin.color = kGold;
     buyCoin.raycastTarget = false;
     Engine::Text& textBuyCost =
-        AddText("TextBuyCost", buttonBuy.GetTransform(), {22, -35, 0}, {150, 56}, "30", 44, kGold);
+        AddText("TextBuyCost", buttonBuy.GetTransform(), {22, -35, 0}, {132, 56}, "30", 44, kGold);
     Engine::Button& buttonFight = AddButton("ButtonFight", groupInit.GetTransform(), CanvasPoint(540, 1675),
-                                            {250, 150}, kButtonGreen, "FIGHT", 64);
+                                            {226, 150}, kButtonGreen, "FIGHT", 60);
     Engine::Button& buttonFreeUnit = AddButton("ButtonShowAdsBuyUnit", groupInit.GetTransform(),
-                                               CanvasPoint(865, 1675), {300, 160}, kButtonOrange, nullptr, 0);
-    AddText("Caption", buttonFreeUnit.GetTransform(), {0, 18, 0}, {290, 60}, "Free soldier", 36);
+                                               CanvasPoint(860, 1675), {336, 160}, kButtonOrange, nullptr, 0);
+    AddText("Caption", buttonFreeUnit.GetTransform(), {0, 18, 0}, {320, 60}, "Free soldier", 38);
     AddText("AdMark", buttonFreeUnit.GetTransform(), {0, -42, 0}, {100, 40}, "AD", 30);
 
     Engine::GameObject& groupFighting = Group("GroupFighting", ui);
     AddText("TextFighting", groupFighting.GetTransform(), CanvasPoint(540, 1515), {700, 90}, "FIGHT!", 64);
 
-    // The result screen: a dimmed layer over the whole screen (top bar included; oversized like the top
-    // bar's strip), the confetti, the banners and its three buttons. The confetti belongs to the result
-    // screen: it falls behind the buttons and leaves with the screen.
+    // The result screen, top to bottom: the WIN or LOST ribbon, the survivors' celebration (where the
+    // camera frames them, in the play area's middle), what was won, the tripling and the button that
+    // goes on. Behind it a dimmed layer over the whole screen (top bar included; oversized like the top
+    // bar's strip) and the confetti, which falls behind the buttons and leaves with the screen.
     Engine::GameObject& groupGameOver = Group("GroupGameOver", ui);
     auto& dim = AddWidget<Engine::Image>("Dim", groupGameOver.GetTransform(), CanvasPoint(540, 960),
                                          {3 * 1080, 3 * 1920});
     dim.color = {0, 0, 0, 0.5f};
     dim.raycastTarget = false;
     auto& confetti = Group("Confetti", groupGameOver.GetTransform()).AddComponent<Confetti>();
-    confetti.GetTransform().SetLocalPosition(CanvasPoint(540, 700));
-    confetti.maxPosition = {450, 450};
+    // Its bursts stay between the ribbon and the purse, so that the pieces they throw up stop short of
+    // the top bar's coin total (the ribbon, the purse and the buttons are drawn over them).
+    confetti.GetTransform().SetLocalPosition(CanvasPoint(540, 820));
+    confetti.maxPosition = {420, 260};
     const Engine::Color confettiColors[] = {
         {1, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 1, 1}, {1, 0.85f, 0.2f, 1}, {0.5f, 1, 0.4f, 1}, {0.9f, 0.4f, 1, 1}};
     for (int i = 0; i < 10; ++i) {
@@ -426,27 +494,65 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
         effect.color = confettiColors[i % 5];
         effect.duration = 3;
     }
-    auto banner = [&](const char* name, const char* word, Engine::Color color) -> Engine::GameObject& {
-        auto& image =
-            AddWidget<Engine::Image>(name, groupGameOver.GetTransform(), CanvasPoint(540, 560), {560, 200});
-        image.color = color;
-        image.raycastTarget = false;
-        AddText("Word", image.GetTransform(), {0, 0, 0}, {560, 200}, word, 120);
-        return image.GetGameObject();
+    auto purseLabel = [&](Engine::Text& text, std::string prefix, std::int32_t multiplier) {
+        auto& label = text.GetGameObject().AddComponent<PurseLabel>();
+        label.label = &text;
+        label.prefix = std::move(prefix);
+        label.multiplier = multiplier;
     };
-    Engine::GameObject& gameOverWin = banner("GameOverWin", "WIN", {0.2f, 0.7f, 0.25f, 1});
-    Engine::GameObject& gameOverLost = banner("GameOverLost", "LOST", {0.75f, 0.2f, 0.2f, 1});
+    // What was won, as the top bar shows the purse: the coin mark, "+" and the purse in large type
+    // starting right after it, centred for a purse of two digits.
+    Engine::GameObject& won = Group("Won", groupGameOver.GetTransform());
+    won.GetTransform().SetLocalPosition(CanvasPoint(540, 1195));
+    AddText("Plus", won.GetTransform(), {-21, 0, 0}, {80, 130}, "+", 110, kGold);
+    Engine::Text& wonPurse = AddText("Purse", won.GetTransform(), {169, 0, 0}, {300, 130}, "0", 110, kGold);
+    wonPurse.alignment = Engine::TextAlignment::Left;
+    purseLabel(wonPurse, "", 1);
+    auto& wonCoin = AddWidget<Engine::Image>("CoinIcon", won.GetTransform(), {-125, 0, 0}, {96, 96});
+    wonCoin.sprite = "coin";
+    wonCoin.color = kGold;
+    wonCoin.raycastTarget = false;
+    // The tripling: what the purse becomes, and the ad mark.
     Engine::Button& buttonX3 = AddButton("ButtonShowAdsX3", groupGameOver.GetTransform(),
-                                         CanvasPoint(540, 980), {420, 150}, kButtonOrange, "x3 coins", 56);
-    AddText("AdMark", buttonX3.GetTransform(), {170, 50, 0}, {80, 40}, "AD", 30);
-    Engine::Button& buttonNext = AddButton("ButtonNext", groupGameOver.GetTransform(), CanvasPoint(540, 1200),
-                                           {460, 170}, kButtonGreen, "Next", 80);
+                                         CanvasPoint(540, 1360), {460, 140}, kButtonOrange, nullptr, 0);
+    purseLabel(AddText("Caption", buttonX3.GetTransform(), {-25, 0, 0}, {360, 80}, "×3 → 0", 58), "×3 → ", 3);
+    auto& x3Coin = AddWidget<Engine::Image>("CoinIcon", buttonX3.GetTransform(), {170, 0, 0}, {56, 56});
+    x3Coin.sprite = "coin";
+    x3Coin.color = kGold;
+    x3Coin.raycastTarget = false;
+    AddText("AdMark", buttonX3.GetTransform(), {190, 52, 0}, {70, 36}, "AD", 28);
+    // The button that goes on; its caption belongs to the outcome's banner, below.
+    constexpr float kNextY = 1545;
+    Engine::Button& buttonNext = AddButton("ButtonNext", groupGameOver.GetTransform(),
+                                           CanvasPoint(540, kNextY), {520, 170}, kButtonGreen, nullptr, 0);
+    // Replay would set the level up again without paying the purse: after a win that skips ahead unpaid,
+    // after a loss it is Next ("Play again") without the coins. No result screen shows it.
     Engine::Button& buttonReplay = AddButton("ButtonReplay", groupGameOver.GetTransform(),
-                                             CanvasPoint(540, 1390), {300, 110}, kButtonBlue, "Replay", 48);
+                                             CanvasPoint(540, 1700), {300, 110}, kButtonBlue, "Replay", 48);
+    buttonReplay.GetGameObject().SetActive(false);
+    // The outcome's banner: an object on the Next button holding its caption and, above, the ribbon.
+    // The game grows the shown banner from 1 to 1.5 times its size, so the caption pops in place while
+    // the ribbon rises to the top of the screen as it grows; sizes are given for the final scale.
+    constexpr float kBannerGrowth = 1.5f;
+    constexpr float kRibbonY = 330;
+    auto banner = [&](const char* name, const char* word, Engine::Color color) -> Engine::Transform& {
+        Engine::GameObject& holder = Group(name, groupGameOver.GetTransform());
+        holder.GetTransform().SetLocalPosition(CanvasPoint(540, kNextY));
+        auto& ribbon = AddWidget<Engine::Image>("Ribbon", holder.GetTransform(),
+                                                {0, (kNextY - kRibbonY) / kBannerGrowth, 0}, {600, 150});
+        ribbon.sprite = "ribbon";
+        ribbon.color = color;
+        ribbon.raycastTarget = false;
+        AddText("Word", ribbon.GetTransform(), {0, 6, 0}, {600, 150}, word, 96);
+        return holder.GetTransform();
+    };
+    Engine::Transform& gameOverWin = banner("GameOverWin", "WIN", {0.95f, 0.72f, 0.12f, 1});
+    AddText("NextCaption", gameOverWin, {0, 0, 0}, {340, 110}, "Next level", 46);
+    Engine::Transform& gameOverLost = banner("GameOverLost", "LOST", {0.42f, 0.45f, 0.55f, 1});
+    AddText("NextCaption", gameOverLost, {0, 16, 0}, {340, 70}, "Play again", 40);
+    purseLabel(AddText("Pays", gameOverLost, {0, -27, 0}, {340, 50}, "+0", 30, kGold), "+", 1);
 
-    // Popups drawn over everything else.
-    auto& effectController = Group("CoinPopups", ui).AddComponent<EffectController>();
-    effectController.coinPopupTemplate = MakeCoinPopupTemplate(tuning.values.KillGold);
+    // The rating word over everything else.
     auto& rating = AddWidget<Engine::Text>("RatingPopup", ui, CanvasPoint(540, 820), {900, 220});
     rating.color = kWhite;
     rating.fontSize = 100;
@@ -488,17 +594,31 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     game.textUnitCount = &textUnitCount;
     game.textEnemyCount = &textEnemyCount;
     game.textLevel = &textLevel;
-    game.gameOverWin = &gameOverWin;
-    game.gameOverLost = &gameOverLost;
+    game.gameOverWin = &gameOverWin.GetGameObject();
+    game.gameOverLost = &gameOverLost.GetGameObject();
     game.gameOverButonNext = &buttonNext;
     game.unitTemplate = MakeUnitTemplate();
     scene.gameController = &game;
 
+    // The bottom banner's zone is under the buttons (the row ends at 1765 with FIGHT at the top of its
+    // pulse, the result screen's higher): a taller banner lifts the meter, the buttons and the result
+    // screen.
+    auto& bannerClearance = canvasObject.AddComponent<BannerClearance>();
+    bannerClearance.services = scene.servicesController;
+    bannerClearance.reserved = 1920 - 1765;
+    bannerClearance.lifted = {&groupInit.GetTransform(), &groupFighting.GetTransform(),
+                              &groupGameOver.GetTransform()};
+
     auto& cameraController = Engine::CreateObject("CameraController").AddComponent<CameraController>();
     cameraController.mainCam = scene.camera;
     cameraController.mainCamOffset = tuning.camera.mainCamOffset;
-    cameraController.minZoom = tuning.camera.minZoom;
-    cameraController.maxZoom = tuning.camera.maxZoom;
+    // The tuned limits are for a 9:16 screen; a narrower one shows less across at the same size, so
+    // its limits grow with it and a clash as wide fills the same share of every phone's width.
+    const Engine::ScreenState& screen = Engine::World::Current().GetScreen();
+    const float narrowing = std::max(1.0f, 9.0f / 16.0f * static_cast<float>(std::max(1, screen.height)) /
+                                               static_cast<float>(std::max(1, screen.width)));
+    cameraController.minZoom = tuning.camera.minZoom * narrowing;
+    cameraController.maxZoom = tuning.camera.maxZoom * narrowing;
     scene.cameraController = &cameraController;
 
     if (options.developerTools) {

@@ -95,7 +95,7 @@ TARGETS = [
     (r"^BM_Level30Fight", "balance run on one core: fights per second (the workers' base)", None),
     (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
     (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),
-    (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 8 ms", ("median_ms", "<=", 8)),
+    (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 6 ms", ("median_ms", "<=", 6)),
 ]
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -247,3 +247,16 @@ if problems:
 open(readme, "w").write("\n".join(lines) + "\n")
 print(f"bench: {len(rows)} figures written to {readme}")
 PY
+
+# The page beside the native program, when it is built (scripts/web.sh): sizes, first frames, the
+# browser frame.
+if [ -f "$root/build/web/armybattle.wasm" ]; then
+  echo "bench: running bench/web/page_bench.py"
+  if /usr/bin/python3 "$root/bench/web/page_bench.py" "$root/build/web" "$build/bench/desktop/bench_desktop" \
+    --markdown "$out/page.md" >"$out/page.log" 2>&1; then
+    { echo; cat "$out/page.md"; } >>"$root/bench/README.md"
+  else
+    printf '\nThe page benchmark did not finish cleanly (bench/web/page_bench.py): see %s\n' "$out/page.log" \
+      >>"$root/bench/README.md"
+  fi
+fi

@@ -3,9 +3,10 @@
 // with its confetti and the open cheat panel (eight corner taps, then the access code typed into its
 // field; the prompt itself goes to the temporary directory). Then it closes the panel, takes Next and,
 // when an interstitial comes up, writes a picture of it to the temporary directory as a check of the
-// ad overlay, and one of the log viewer window. Last, a level-30 fight with the shipped tuning (64
-// soldiers a side): a picture of it, and three seconds of it as frames in the temporary directory for
-// the README's animation. Input is scripted through the host, as a player would tap and type.
+// ad overlay, and one of the log viewer window. Last, a level-30 fight with the shipped tuning (23
+// soldiers against 36 enemies): a picture of it, and three seconds of it as frames in the temporary directory
+// for the README's animation; last, a lost level's result screen to the temporary directory. Input is
+// scripted through the host, as a player would tap and type.
 //
 //   screenshot_tour [OUTPUT_DIR]        (default: docs/ of the source tree)
 #include <cstdio>
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(Engine::Application::DataPath());
     Engine::Random::InitState(3);
 
+    // The phone's reference size, 1080 x 1920.
     Engine::DesktopOptions options;
+    options.width = 1080;
+    options.height = 1920;
     options.offscreenWithoutDisplay = true;
     options.softwareRenderer = true;
     Engine::DesktopHost host(options);
@@ -89,10 +93,15 @@ int main(int argc, char** argv) {
     ArmyBattle::GameSceneOptions sceneOptions;
     sceneOptions.configDir = ARMYBATTLE_ASSETS_DIR;
     sceneOptions.tuning = ArmyBattle::LoadGameTuning(sceneOptions.configDir / ArmyBattle::GAME_TUNING_FILE);
-    // A later level's armies, so that the fight fills the field.
-    sceneOptions.tuning->values.StartNumberAlly = 24;
-    sceneOptions.tuning->values.StartNumberEnemy = 16;
     sceneOptions.persistPlayerData = false;
+    // Level 4 with the army a player owns there (12 soldiers against 10 enemies) and coins for more.
+    {
+        Qarn::PlayerSecret record;
+        record.level = 3;
+        record.money = 300;
+        record.currentUnitCount = 12;
+        Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+    }
     ArmyBattle::GameScene scene;
     host.LoadScene([&] {
         AddModules();
@@ -161,11 +170,11 @@ int main(int argc, char** argv) {
     if (auto* ad = Engine::FindObjectOfType<Engine::FullScreenAdOverlay>())
         ad->Close();
 
-    // Level 30 with the shipped tuning: a player with as many soldiers as the 64 enemies.
+    // Level 30 with the army a player owns there: 23 soldiers against 36 enemies.
     Qarn::PlayerSecret record;
     record.level = 29;
     record.money = 0;
-    record.currentUnitCount = 64;
+    record.currentUnitCount = 23;
     Qarn::Pool::Set<Qarn::PlayerSecret>(record);
     sceneOptions.tuning = ArmyBattle::LoadGameTuning(sceneOptions.configDir / ArmyBattle::GAME_TUNING_FILE);
     host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
@@ -187,6 +196,19 @@ int main(int argc, char** argv) {
             ok &= Shot(host, out / "screenshot_fight_level30.png");
     }
     std::printf("wrote the fight's frames to %s\n", frames.c_str());
+
+    // A lost level as a check of the loss's screen: one soldier at level 10.
+    record.level = 9;
+    record.currentUnitCount = 1;
+    Qarn::Pool::Set<Qarn::PlayerSecret>(record);
+    host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    ArmyBattle::GameController& lost = *scene.gameController;
+    Run(host, 30);
+    host.Tap(lost.buttonFight->ScreenCenter());
+    ok &= RunUntil(
+        host, [&] { return lost.currentGameState == GameState::GameOver; }, 60 * 60);
+    Run(host, 60);
+    ok &= Shot(host, std::filesystem::temp_directory_path() / "armybattle_lost_check.png");
 
     host.Quit();
     return ok ? 0 : 1;

@@ -22,10 +22,12 @@ namespace Engine {
 
 namespace {
 
-// The meshes this reader knows, in their own units: a soldier stands 2 high on a body 0.45 wide either
-// side; a bar is 3 long and 1 high, centred on its object; an unsized ground is a 10 x 10 plane.
-constexpr float kSoldierHeight = 2.0f;
-constexpr float kSoldierRadius = 0.45f;
+// The meshes this reader knows, in their own units: a soldier stands 2.8 high on a body 0.63 wide either
+// side (drawn larger than the unit's collision body, so that a figure in a packed block still reads as a
+// soldier on a phone); a bar is 3 long and 1 high, centred on its object; an unsized ground is a 10 x 10
+// plane.
+constexpr float kSoldierHeight = 2.8f;
+constexpr float kSoldierRadius = 0.63f;
 constexpr float kBarHalfLength = 1.5f;
 // A bar is drawn as wide as the body it hangs over, so that neighbours' bars stay apart.
 constexpr float kBarDrawnHalfLength = kSoldierRadius;
@@ -203,6 +205,7 @@ void ReadUnit(const Projector& projector, const Renderer& renderer, const HitAge
     unit.facing = length > 1e-4f ? facing / length : Vector2{0, 1};
     unit.radius =
         kSoldierRadius * std::max(std::fabs(scale.x), std::fabs(scale.z)) * projector.PixelsPerUnit();
+    unit.scale = std::fabs(scale.y);
     unit.depth = projector.Depth(foot);
     unit.color = renderer.material.color;
     unit.flat = renderer.material.shader == kShaderUnlitColor;

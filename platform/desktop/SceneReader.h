@@ -49,6 +49,7 @@ struct UnitDraw {
     Vector2 top{0, 0};
     Vector2 facing{0, 1};  // unit direction on the screen it faces (a lying body points away)
     float radius = 0;      // body half-width in pixels
+    float scale = 1;       // the unit's world scale: a larger one than its neighbours' is a heavier unit
     float depth = 0;       // distance from the camera; larger is farther
     Color color;           // the material's colour, alpha included
     AnimatorPose pose = AnimatorPose::Idle;

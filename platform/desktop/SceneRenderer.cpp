@@ -12,6 +12,14 @@ namespace Engine {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+// The body half-width in pixels from which a figure gets all its parts (helmet, shield, shading) and is
+// anti-aliased; a smaller one is a crowd seen from afar.
+constexpr float kDetailedFigureRadius = 8;
+constexpr float kFineFigureRadius = 12;
+// Beyond this many figures on the screen (armies far larger than any level fields, made with the
+// cheats), every figure is drawn plain: packed that tight each shows little more than its outline,
+// head and weapon, and a thousand of them must still draw within a frame.
+constexpr std::size_t kCrowdFigures = 400;
 
 Color Mix(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
@@ -163,8 +171,18 @@ void SceneRenderer::DrawGround(const DrawList& list) {
 }
 
 void SceneRenderer::DrawUnits(const DrawList& list) {
+    const bool crowd = list.units.size() > kCrowdFigures;
+    // Units drawn at a clearly larger scale than the smallest on the screen are the heavy ones.
+    float smallest = 1e30f;
     for (const UnitDraw& unit : list.units)
-        DrawUnit(unit);
+        smallest = std::min(smallest, unit.scale);
+    for (const UnitDraw& unit : list.units) {
+        // A figure of a few pixels (a crowd seen from afar) is filled by pixel centres: its edges are a
+        // pixel or two long, and a thousand of them must still draw within a frame.
+        m_Shapes.SetSmooth(unit.radius >= kDetailedFigureRadius);
+        DrawUnit(unit, !crowd && unit.radius >= kDetailedFigureRadius, unit.scale > smallest * 1.3f);
+    }
+    m_Shapes.SetSmooth(true);
 }
 
 // ---- the soldiers -------------------------------------------------------------------------------------
@@ -203,7 +221,7 @@ Rect UnitFigureBounds(const UnitDraw& unit) {
     return {unit.foot.x - side, unit.foot.y - top, 2 * side, top + below};
 }
 
-void SceneRenderer::DrawUnit(const UnitDraw& unit) {
+void SceneRenderer::DrawUnit(const UnitDraw& unit, bool detailed, bool heavy) {
     Vector2 up = unit.top - unit.foot;
     const float height = glm::length(up);
     if (height < 0.5f)
@@ -220,8 +238,11 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     Color skin = Mix(WithAlpha(kSkin, unit.color.a), Color::White(), 0.8f * flash);
     // Small figures get a thinner outline and fewer parts: at a few pixels the rest would only blur
     // (and a thousand of them must still draw within a frame).
-    const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f);
-    const bool detailed = r >= 6.0f;
+    const float outline = std::clamp(r * 0.14f, 0.6f, 2.0f) * (heavy ? 1.5f : 1.0f);
+    // The finest parts (eyes, glints, the shield's boss, the body's shaded side, the shadow's soft rim)
+    // are a pixel or less below this size: a crowd at the size where figures get their parts is drawn
+    // without them, at a third fewer shapes.
+    const bool fine = r >= kFineFigureRadius;
 
     if (unit.pose == AnimatorPose::Dead || unit.flat) {
         // Falls backwards, lies; once flat it fades to the material's translucency.
@@ -297,16 +318,19 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     const Vector2 hip = base + up * (0.36f * h);
     const Vector2 shoulder = base + up * (0.72f * h - headRadius * 0.4f) + lean;
     const Vector2 headCentre = base + up * (h - headRadius) + lean * 1.2f;
-    const float torso = r * 0.62f;
+    const float torso = r * (heavy ? 0.72f : 0.62f);
     const Color dark = Outline(body);
+    // Walking away from the camera (the player's army, facing the enemy up the screen): seen from behind.
+    const bool fromBehind = glm::dot(facing, up) > 0.3f;
+    const Color helmet = WithAlpha(Mix(kSteel, Color{0.45f, 0.48f, 0.55f, 1}, 0.35f), body.a);
 
     // The shadow stays on the ground and shrinks as the body leaves it.
     const float shadow = 1.0f - std::min(0.4f, lift / height);
-    m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
+    if (!detailed || fine)
+        m_Shapes.Ellipse(unit.foot, r * 1.3f * shadow, r * 0.5f * shadow, Color{0, 0, 0, 0.12f});
     const Vector2 hand = shoulder + side * (0.6f * r) - up * (0.25f * r);
     const Vector2 tip = hand + blade * (0.38f * height);
     const float bladeWidth = std::max(1.0f, 0.17f * r);
-    const Vector2 cap = up * (0.3f * headRadius);
     const Vector2 capSide = side * (0.55f * headRadius);
 
     if (!detailed) {
@@ -314,14 +338,20 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
         const Vector2 feet = base + up * (0.3f * r) + facing * (stride * 0.2f * r);
         m_Shapes.Capsule(feet, headCentre, torso + outline, dark);
         m_Shapes.Capsule(feet, shoulder, torso, body);
-        m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
-        m_Shapes.Ellipse(headCentre + cap, headRadius, headRadius * 0.5f, body);
+        // Seen from behind the helmet hides the head; from the front the face shows under it.
+        if (fromBehind) {
+            m_Shapes.Ellipse(headCentre, headRadius, headRadius, helmet);
+        } else {
+            m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
+            m_Shapes.Ellipse(headCentre + up * (0.42f * headRadius), headRadius, headRadius * 0.62f, helmet);
+        }
         m_Shapes.Line(hand, tip, bladeWidth,
                       unit.weapon == UnitWeapon::Bow ? WithAlpha(kWood, body.a) : WithAlpha(kSteel, body.a));
         return;
     }
 
-    m_Shapes.Ellipse(unit.foot, r * 0.9f * shadow, r * 0.34f * shadow, Color{0, 0, 0, 0.16f});
+    m_Shapes.Ellipse(unit.foot, r * (fine ? 0.9f : 1.1f) * shadow, r * (fine ? 0.34f : 0.42f) * shadow,
+                     Color{0, 0, 0, fine ? 0.16f : 0.24f});
     // Legs, swinging along the facing as it runs.
     const Color legs = Darker(body, 0.55f);
     for (float s : {-1.0f, 1.0f}) {
@@ -358,33 +388,87 @@ void SceneRenderer::DrawUnit(const UnitDraw& unit) {
     };
     if (unit.weapon == UnitWeapon::Bow)
         weapon();
+    // A round shield with a steel rim and boss, on the arm away from the weapon.
+    auto shield = [&] {
+        const Vector2 centre =
+            shoulder - side * (0.62f * r) - up * (0.42f * r) + (fromBehind ? -facing : facing) * (0.1f * r);
+        const float radius = 0.5f * r;
+        m_Shapes.Ellipse(centre, radius + outline, radius * 1.1f + outline, dark);
+        m_Shapes.Ellipse(centre, radius, radius * 1.1f, WithAlpha(Mix(kSteel, body, 0.3f), body.a));
+        m_Shapes.Ellipse(centre, radius * 0.78f, radius * 0.86f, WithAlpha(Darker(body, 0.85f), body.a));
+        if (fine)
+            m_Shapes.Ellipse(centre, radius * 0.2f, radius * 0.22f, WithAlpha(kSteel, body.a));
+    };
+    if (unit.weapon == UnitWeapon::Sword && fromBehind)
+        shield();
 
     // The torso: outline, body, and the side the light comes from.
     m_Shapes.Capsule(hip, shoulder, torso + outline, dark);
     m_Shapes.Capsule(hip, shoulder, torso, body);
     m_Shapes.Capsule(hip - side * (0.28f * r) + up * (0.1f * r), shoulder - side * (0.28f * r), torso * 0.42f,
                      WithAlpha(Mix(body, Color::White(), 0.35f), body.a));
-    m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
-                     WithAlpha(Darker(body, 0.7f), body.a));
+    if (fine)
+        m_Shapes.Capsule(hip + side * (0.34f * r), shoulder + side * (0.34f * r), torso * 0.3f,
+                         WithAlpha(Darker(body, 0.7f), body.a));
+    // A heavy unit's armour: a belt across the hips and steel plates on both shoulders.
+    if (heavy) {
+        const Vector2 belt = hip + up * (0.08f * h);
+        m_Shapes.Capsule(belt - side * (torso * 0.85f), belt + side * (torso * 0.85f), 0.09f * r,
+                         WithAlpha(Darker(body, 0.45f), body.a));
+        for (float s : {-1.0f, 1.0f}) {
+            const Vector2 plate = shoulder + side * (s * 0.5f * r) - up * (0.05f * r);
+            m_Shapes.Ellipse(plate, 0.32f * r + outline, 0.24f * r + outline, dark);
+            m_Shapes.Ellipse(plate, 0.32f * r, 0.24f * r, helmet);
+        }
+    }
     // The sword arm, then the sword.
     m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r + outline * 0.5f, dark);
     m_Shapes.Capsule(shoulder + side * (0.4f * r), hand, 0.18f * r, body);
     if (unit.weapon == UnitWeapon::Sword)
         weapon();
 
-    // The head with a cap in the body's colour.
+    // The shield on the other arm: in front of the body when it faces us, at its side seen from behind.
+    if (unit.weapon == UnitWeapon::Sword && !fromBehind)
+        shield();
+
+    // The head under a steel helmet with a crest in the body's colour: the face when it faces us, the
+    // helmet's back and the neck when it walks away.
     m_Shapes.Ellipse(headCentre, headRadius + outline, headRadius + outline, dark);
     m_Shapes.Ellipse(headCentre, headRadius, headRadius, skin);
-    m_Shapes.Capsule(headCentre + cap - capSide, headCentre + cap + capSide, headRadius * 0.45f, body);
-    m_Shapes.Ellipse(headCentre - side * (0.35f * headRadius) - up * (0.15f * headRadius), headRadius * 0.25f,
-                     headRadius * 0.25f, WithAlpha(Mix(skin, Color::White(), 0.5f), skin.a));
+    if (fromBehind) {
+        m_Shapes.Ellipse(headCentre + up * (0.12f * headRadius), headRadius * 0.98f, headRadius * 0.9f,
+                         helmet);
+        if (fine)
+            m_Shapes.Ellipse(headCentre + up * (0.2f * headRadius) - side * (0.3f * headRadius),
+                             headRadius * 0.3f, headRadius * 0.3f,
+                             WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
+    } else {
+        // The helmet's dome over the upper half, the face under its rim.
+        m_Shapes.Ellipse(headCentre + up * (0.42f * headRadius), headRadius * 1.04f, headRadius * 0.66f,
+                         helmet);
+        if (fine) {
+            m_Shapes.Ellipse(headCentre + up * (0.62f * headRadius) - side * (0.35f * headRadius),
+                             headRadius * 0.25f, headRadius * 0.18f,
+                             WithAlpha(Mix(helmet, Color::White(), 0.5f), helmet.a));
+            const Color eye = WithAlpha(Color{0.1f, 0.08f, 0.08f, 1}, skin.a);
+            for (float s : {-1.0f, 1.0f})
+                m_Shapes.Ellipse(headCentre + side * (s * 0.34f * headRadius) - up * (0.45f * headRadius),
+                                 headRadius * 0.12f, headRadius * 0.14f, eye);
+        }
+    }
+    // The crest along the helmet's top.
+    m_Shapes.Capsule(headCentre + up * (0.95f * headRadius) - capSide * 0.25f,
+                     headCentre + up * (0.95f * headRadius) + capSide * 0.25f, headRadius * 0.2f, body);
 }
 
 void SceneRenderer::DrawBars(const DrawList& list) {
+    // Bars are level rectangles: filled by pixel centres they keep crisp edges, at a fraction of the cost.
+    m_Shapes.SetSmooth(false);
     for (const BarDraw& bar : list.bars) {
         m_Shapes.QuadShape(bar.back, Color{0.08f, 0.08f, 0.1f, 0.8f});
         m_Shapes.QuadShape(bar.fill, bar.color);
     }
+    m_Shapes.SetSmooth(true);
 }
 
 void SceneRenderer::DrawEffect(const EffectDraw& effect) {
@@ -499,6 +583,32 @@ void SceneRenderer::DrawImage(const WidgetDraw& widget) {
         m_Shapes.Ellipse(centre, rx * 0.8f, ry * 0.8f, color);
         m_Shapes.Ellipse(centre + Vector2{-rx * 0.25f, -ry * 0.25f}, rx * 0.22f, ry * 0.22f,
                          WithAlpha(Mix(color, Color::White(), 0.7f), color.a * 0.9f));
+        return;
+    }
+    if (widget.sprite == "ribbon") {
+        // A ribbon banner: notched tails behind both ends, then a rounded face edged like a button
+        // (a dark rim, a darker lower edge, a lighter band across its top).
+        const float h = rect.height;
+        const float tail = h * 0.55f;
+        const Color back = Darker(color, 0.6f);
+        for (const float sideSign : {-1.0f, 1.0f}) {
+            const float inner = sideSign < 0 ? rect.x + tail * 0.4f : rect.XMax() - tail * 0.4f;
+            const float outer = inner + sideSign * tail;
+            const float top = rect.y + h * 0.28f, bottom = rect.y + h * 1.05f;
+            const Vector2 notch{outer - sideSign * tail * 0.35f, (top + bottom) * 0.5f};
+            m_Shapes.Triangle({inner, top}, {outer, top}, notch, back);
+            m_Shapes.Triangle({inner, top}, notch, {inner, bottom}, back);
+            m_Shapes.Triangle({inner, bottom}, notch, {outer, bottom}, back);
+        }
+        const float radius = h * 0.22f;
+        const float rim = std::max(2.0f, h * 0.035f);
+        m_Shapes.RoundedRect(rect, radius, Darker(color, 0.35f));
+        m_Shapes.RoundedRect({rect.x + rim, rect.y + rim, rect.width - 2 * rim, rect.height - 2 * rim},
+                             radius, Darker(color, 0.7f));
+        m_Shapes.RoundedRect(
+            {rect.x + rim, rect.y + rim, rect.width - 2 * rim, rect.height - h * 0.14f - rim}, radius, color);
+        m_Shapes.RoundedRect({rect.x + radius, rect.y + h * 0.1f, rect.width - 2 * radius, h * 0.26f},
+                             radius * 0.6f, Mix(color, Color::White(), 0.25f));
         return;
     }
     m_Shapes.RoundedRect(rect, std::min(rect.width, rect.height) * 0.15f, color);

@@ -42,7 +42,9 @@ public:
 private:
     void DrawGround(const DrawList& list);
     void DrawUnits(const DrawList& list);
-    void DrawUnit(const UnitDraw& unit);
+    /// Draws one figure with all its parts (`detailed`) or plain: body, head, helmet and weapon; a
+    /// `heavy` one broader, more thickly outlined and, with its parts, in shoulder plates and a belt.
+    void DrawUnit(const UnitDraw& unit, bool detailed, bool heavy);
     void DrawBars(const DrawList& list);
     void DrawEffect(const EffectDraw& effect);
     void DrawWidgets(const DrawList& list);

@@ -1,9 +1,13 @@
 #pragma once
 // Flat-coloured convex shapes in window pixels, gathered in drawing order and filled by scanlines into a
-// PixelCanvas. Ellipses are filled exactly, row by row; the round ends of capsules and rounded
-// rectangles get as many sides as their size needs, and no more.
+// PixelCanvas, anti-aliased: a pixel on an edge is blended by the share of it the shape covers.
+// Ellipses and capsules are filled exactly, row by row; the round ends of rounded rectangles get as
+// many sides as their size needs, and no more. A batch of many shapes is filled in bands of rows on a
+// few worker threads at once: each pixel still gets the shapes that cover it in their order, so the
+// picture is the same as from one thread.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -12,21 +16,32 @@
 namespace Engine {
 
 struct Quad;
+class RowWorkers;
+
+/// The rows [first, end) of a canvas that a fill may write; the rest are left alone.
+struct RowBand {
+    int first = 0;
+    int end = 1 << 30;
+};
 
 /// An ARGB8888 picture the battlefield is painted into; a pixel's centre is at (x + 0.5, y + 0.5).
 class PixelCanvas {
 public:
     void Resize(int width, int height);
     void Clear(const Color& color);
-    /// Fills the convex polygon `points` (either winding) with `color`, blended by its alpha.
-    void FillConvex(const Vector2* points, std::size_t count, const Color& color);
-    /// Fills with `color`, blended by its alpha, every pixel whose centre lies inside the axis-aligned
-    /// ellipse of radii `rx`, `ry` around `centre`; nothing when a radius is not positive. The parts
-    /// outside the canvas are cut off.
-    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color);
-    /// Fills with `color`, blended by its alpha, the pixels whose centre lies within `radius` of the
-    /// segment from `a` to `b`; the parts outside the canvas are cut off.
-    void FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color);
+    /// Fills the convex polygon `points` (either winding) with `color`, blended by its alpha and, when
+    /// `smooth`, on the edges by the share of each pixel it covers; otherwise every pixel whose centre
+    /// lies inside.
+    void FillConvex(const Vector2* points, std::size_t count, const Color& color, bool smooth = true,
+                    RowBand band = {});
+    /// Fills the axis-aligned ellipse of radii `rx`, `ry` around `centre` the same way; nothing when a
+    /// radius is not positive. The parts outside the canvas (and the band) are cut off.
+    void FillEllipse(Vector2 centre, float rx, float ry, const Color& color, bool smooth = true,
+                     RowBand band = {});
+    /// Fills the points within `radius` of the segment from `a` to `b` the same way; the parts outside
+    /// the canvas are cut off.
+    void FillCapsule(Vector2 a, Vector2 b, float radius, const Color& color, bool smooth = true,
+                     RowBand band = {});
     /// Blends `color` through a coverage mask (`width` x `height` bytes, rows from the top) placed with
     /// its top-left corner at (x, y); the parts outside the canvas are cut off.
     void BlendMask(int x, int y, int width, int height, const std::uint8_t* mask, const Color& color);
@@ -50,8 +65,16 @@ struct ShapeVertex {
 
 class ShapeBatch {
 public:
+    ShapeBatch();
+    ~ShapeBatch();
+    ShapeBatch(const ShapeBatch&) = delete;
+    ShapeBatch& operator=(const ShapeBatch&) = delete;
+
     void Clear();
     bool Empty() const { return m_Shapes.empty(); }
+    /// Whether the shapes added from now on are anti-aliased (the default) or filled by pixel centres,
+    /// which is cheaper for crowds of small figures whose edges are a pixel or two long.
+    void SetSmooth(bool smooth) { m_Smooth = smooth; }
     std::size_t ShapeCount() const { return m_Shapes.size(); }
 
     void Triangle(Vector2 a, Vector2 b, Vector2 c, const Color& color);
@@ -81,7 +104,11 @@ private:
         Vector2 radii;
         Vector2 end{0, 0};
         float radius = 0;
+        bool smooth = true;
+        float top = 0, bottom = 0;  // the rows it may touch
     };
+    void Push(Shape shape);
+    void RasterBand(PixelCanvas& canvas, RowBand band) const;
     /// Appends the outline of a capsule as a polygon (for triangles).
     void CapsulePoints(Vector2 a, Vector2 b, float radius, std::vector<Vector2>& out) const;
     static int Segments(float radius);
@@ -91,6 +118,8 @@ private:
     std::vector<Vector2> m_Points;
     std::vector<Shape> m_Shapes;
     std::uint32_t m_Begun = 0;
+    bool m_Smooth = true;
+    std::unique_ptr<RowWorkers> m_Workers;  // made at the first batch large enough to share
 };
 
 }  // namespace Engine

@@ -152,11 +152,13 @@ const AdMediationBanner* AdMediationSdk::FindBanner(const std::string& adUnitId)
 }
 
 Rect AdMediationSdk::BannerRect(BannerPosition position) const {
-    // The standard banner: 320 x 50 dp on a phone, 728 x 90 dp on a tablet, centred on its edge.
+    // An adaptive banner across the whole width of a phone, 50 dp high; the standard 728 x 90 dp on a
+    // tablet, centred on its edge.
     const bool tablet = IsTablet();
     const float scale = Screen::Dpi() / 160.0f;
     const Rect safe = Screen::SafeArea();
-    const float width = std::min(static_cast<float>(Screen::Width()), (tablet ? 728.0f : 320.0f) * scale);
+    const float screenWidth = static_cast<float>(Screen::Width());
+    const float width = tablet ? std::min(screenWidth, 728.0f * scale) : screenWidth;
     const float height = (tablet ? 90.0f : 50.0f) * scale;
     const float x = (static_cast<float>(Screen::Width()) - width) / 2;
     const float y = position == BannerPosition::TopCenter ? safe.YMax() - height : safe.y;
@@ -356,6 +358,9 @@ void AdMediationSdk::Closed(Format& format, const std::string& adUnitId) {
 // ---- per frame -----------------------------------------------------------------------------------
 
 void AdMediationSdk::EveryFrame() {
+    // Laid out again every frame, so that a resized window or a turned phone moves the banners too.
+    for (AdMediationBanner& banner : m_Banners)
+        banner.screenRect = BannerRect(banner.position);
     // An overlay destroyed from outside (the scene cleared under it) counts as closed.
     if (m_OverlayUnit && !m_Overlay) {
         auto [kind, adUnitId] = *m_OverlayUnit;

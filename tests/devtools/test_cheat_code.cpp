@@ -1,6 +1,7 @@
 // The cheat panel driven as a developer drives it: corner taps through the headless host, buttons and
 // fields through the recording debug GUI.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "devtools/CheatCode.h"
 #include "devtools/ModuleController.h"
@@ -354,6 +355,29 @@ TEST_F(PanelFixture, ShowFpsSwitchesTheOverlayAndRenamesItself) {
     Press("Hide FPS");
     EXPECT_FALSE(fps->GetGameObject().ActiveSelf());
     EXPECT_NE(panel->GetCheatCodeParam("Show FPS"), nullptr);
+}
+
+TEST_F(PanelFixture, CloseIsDrawnOverTheFrameTimeReadoutThatSharesItsCorner) {
+    OpenInDevelopmentHost();
+    Press("Show FPS");
+    host.Frame();
+    // Later calls draw above earlier ones: Close must come after every stroke of the outlined readout.
+    const auto& calls = gui.Calls();
+    std::size_t close = calls.size(), lastReadout = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind == Engine::GuiCallKind::Button && calls[i].text == "Close" && close == calls.size())
+            close = i;
+        if (calls[i].kind == Engine::GuiCallKind::Label && calls[i].text.find(" fps)") != std::string::npos)
+            lastReadout = i;
+    }
+    ASSERT_LT(close, calls.size());
+    ASSERT_LT(lastReadout, calls.size()) << "the readout is shown";
+    EXPECT_GT(close, lastReadout);
+    // And a tap there closes the panel.
+    const Engine::Rect at = calls[close].screenRect;
+    ASSERT_TRUE(gui.ReleasePointerAt({at.x + at.width / 2, at.y + at.height / 2}));
+    host.Frame();
+    EXPECT_NE(panel->showCheatCodeState(), ShowCheatCodeState::ShowCheatCode);
 }
 
 TEST_F(PanelFixture, ShowReporterShowsTheLogViewerAndHidesThePanel) {

@@ -191,7 +191,7 @@ TEST_F(CheckpointTest, AKilledAppKeepsEveryFinishedLevelAndPaysItsPurseOnce) {
         {"after Replay",
          [](auto& host, auto& game) {
              WinLevel(host, game);
-             Tap(host, *game.buttonReplayFight);
+             game.buttonReplayFight->onClick.Invoke();  // the handler; no result screen shows it
          },
          1, 100, 0},
         // The tripled purse is saved with the reward.

@@ -140,7 +140,7 @@ TEST_F(FeedbackTest, ASecondRiseRestartsFromTheStartAndOnlyItCompletes) {
     EXPECT_TRUE(Engine::Approximately(object.GetTransform().LocalPosition(), {10, -300, 0}));
 }
 
-TEST_F(FeedbackTest, APopupFadesOverTheSecondHalfOfItsRiseAndIsWholeAgainAtTheNext) {
+TEST_F(FeedbackTest, APopupPopsInStaysOpaqueMostOfItsRiseFadesAtTheEndAndIsWholeAgainAtTheNext) {
     Engine::GameObject& object = Engine::CreateObject("Popup", &canvas->GetTransform());
     object.GetTransform().SetLocalPosition({0, -300, 0});
     auto& popup = object.AddComponent<ArmyBattle::EffectCoin>();
@@ -152,11 +152,17 @@ TEST_F(FeedbackTest, APopupFadesOverTheSecondHalfOfItsRiseAndIsWholeAgainAtTheNe
     popup.ShowEffect();
     EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
     EXPECT_FLOAT_EQ(coin.color.a, 0.9f);
-    // Risen three quarters of the way: half faded or more.
-    ASSERT_TRUE(host->RunUntil([&] { return object.GetTransform().LocalPosition().y > -150; }, 60));
-    host->RunFrames(1);
-    EXPECT_LT(popup.labelText->color.a, 0.55f);
-    EXPECT_LT(coin.color.a, 0.5f);
+    EXPECT_LT(object.GetTransform().LocalScale().x, 0.7f) << "it pops in from smaller";
+    host->RunFrames(7);  // about 0.12 s: past its size
+    EXPECT_GT(object.GetTransform().LocalScale().x, 1.05f);
+    host->RunFrames(29);  // 0.6 s: settled, well risen and still opaque
+    EXPECT_FLOAT_EQ(object.GetTransform().LocalScale().x, 1);
+    EXPECT_GT(object.GetTransform().LocalPosition().y, -150);
+    EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
+    EXPECT_FLOAT_EQ(coin.color.a, 0.9f);
+    host->RunFrames(18);  // 0.9 s: fading
+    EXPECT_LT(popup.labelText->color.a, 0.5f);
+    EXPECT_LT(coin.color.a, 0.45f);
     popup.ShowEffect();
     EXPECT_FLOAT_EQ(popup.labelText->color.a, 1);
     EXPECT_FLOAT_EQ(coin.color.a, 0.9f);

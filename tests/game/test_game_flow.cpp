@@ -164,7 +164,10 @@ TEST_F(GameFlowTest, TriplingIsOfferedWithAnEmptyPurseAndReplayDiscardsThePurse)
 
     events.Clear();
     game.currentLevelMoney = 40;
-    Tap(*game.buttonReplayFight);
+    // No result screen shows the replay button (it would only give the purse up); its handler stays.
+    EXPECT_FALSE(Shown(*game.buttonReplayFight));
+    game.buttonReplayFight->onClick.Invoke();
+    events.Poll();
     EXPECT_EQ(game.currentGameState, GameState::Init);
     EXPECT_EQ(Record().money, 5);  // the purse was not paid
     EXPECT_EQ(game.currentLevelMoney, 0);

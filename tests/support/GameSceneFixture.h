@@ -125,7 +125,7 @@ protected:
     /// Builds the game scene on `record` (a new player's by default) and runs its first frame.
     void Load(Qarn::PlayerSecret record = {}, ArmyBattle::GameTuning tuning = TestTuning()) {
         Qarn::Pool::Set<Qarn::PlayerSecret>(record);
-        host.emplace();
+        host.emplace(hostOptions);
         events.Skip();
         host->LoadScene([&] {
             scene = ArmyBattle::BuildGameScene(
@@ -173,6 +173,7 @@ protected:
         arrow->SetLocalPosition({x, arrow->LocalPosition().y, 0});
     }
 
+    Engine::HeadlessOptions hostOptions;  // what Load makes the host with (the screen's size)
     std::optional<Engine::HeadlessHost> host;
     ArmyBattle::GameScene scene;
     Qarn::ServicesConfig servicesConfig;  // what Load builds the scene with

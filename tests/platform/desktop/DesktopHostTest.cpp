@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/ShapeBatch.h"
 #include "platform/desktop/TextCache.h"
 #include "platform/gui/Gui.h"
 #include "tests/platform/desktop/TestScene.h"
@@ -98,6 +99,143 @@ TEST(DesktopHostTest, OffscreenScreenshotShowsBothArmies) {
     EXPECT_FALSE(host.Frame(1.0 / 60));
 }
 
+// The canvas blends a shape's edge pixels by the share of them it covers: a white disc on black has a
+// white middle, grey pixels along its rim and black outside; filled by pixel centres, only white and
+// black.
+TEST(PixelCanvasTest, EdgesAreBlendedByTheShareOfThePixelCovered) {
+    for (const bool smooth : {true, false}) {
+        Engine::PixelCanvas canvas;
+        canvas.Resize(40, 40);
+        canvas.Clear(Engine::Color{0, 0, 0, 1});
+        canvas.FillEllipse({20, 20}, 12.3f, 12.3f, Engine::Color::White(), smooth);
+        canvas.FillCapsule({5, 3}, {35, 6}, 1.3f, Engine::Color::White(), smooth);
+        int grey = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int level = static_cast<int>(canvas.At(x, y) & 0xFF);
+                grey += level > 10 && level < 245;
+            }
+        EXPECT_EQ(canvas.At(20, 20) & 0xFF, 0xFFu) << smooth;
+        EXPECT_EQ(canvas.At(20, 37) & 0xFF, 0u) << smooth;
+        if (smooth) {
+            EXPECT_GT(grey, 60) << "the disc's rim and the stroke's edges";
+            // A pixel the disc's edge halves (x from 32 to 33, the edge at 32.3): about 30 % white.
+            EXPECT_NEAR(static_cast<int>(canvas.At(32, 20) & 0xFF), 0.3 * 255, 20);
+        } else {
+            EXPECT_EQ(grey, 0);
+        }
+    }
+}
+
+// A batch large enough to be filled in bands of rows on worker threads gives the very picture its
+// shapes give filled one after another over the whole canvas: overlapping, translucent, smooth and
+// plain, across the bands' edges and the canvas's.
+TEST(PixelCanvasTest, ABatchFilledInBandsIsThePictureOfItsShapesFilledInOrder) {
+    constexpr int kWidth = 300, kHeight = 500;
+    Engine::PixelCanvas banded, inOrder;
+    for (Engine::PixelCanvas* canvas : {&banded, &inOrder}) {
+        canvas->Resize(kWidth, kHeight);
+        canvas->Clear(Engine::Color{0.2f, 0.4f, 0.2f, 1});
+    }
+    std::uint32_t state = 12345;
+    auto next = [&](float range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f * range;
+    };
+    Engine::ShapeBatch batch;
+    for (int i = 0; i < 3000; ++i) {
+        const Engine::Vector2 a{next(kWidth + 40) - 20, next(kHeight + 40) - 20};
+        const Engine::Vector2 b = a + Engine::Vector2{next(40) - 20, next(60) - 30};
+        const Engine::Vector2 c = a + Engine::Vector2{next(30), next(50) - 25};
+        const float size = 0.5f + next(15);
+        const Engine::Color color{next(1), next(1), next(1), i % 3 == 0 ? 0.45f : 1.0f};
+        const bool smooth = i % 4 != 0;
+        batch.SetSmooth(smooth);
+        if (i % 3 == 0) {
+            batch.Ellipse(a, size, size * 1.7f, color);
+            inOrder.FillEllipse(a, size, size * 1.7f, color, smooth);
+        } else if (i % 3 == 1) {
+            batch.Capsule(a, b, size, color);
+            inOrder.FillCapsule(a, b, size, color, smooth);
+        } else {
+            batch.Triangle(a, b, c, color);
+            const Engine::Vector2 points[] = {a, b, c};
+            inOrder.FillConvex(points, 3, color, smooth);
+        }
+    }
+    batch.Raster(banded);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += banded.At(x, y) != inOrder.At(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// Two soldiers of one colour, one walking up the screen and one coming down it: the first is drawn from
+// behind (its helmet hides its face), the second from the front (a face under the helmet). A health
+// bar is drawn over every figure, a nearer one included.
+TEST(DesktopHostTest, FiguresShowTheirFacingAndBarsLieOverEveryFigure) {
+    Engine::DesktopHost host(OffscreenOptions());
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    Engine::DrawList list;
+    list.width = 240;
+    list.height = 200;
+    const Engine::Color blue{0.2f, 0.45f, 1.0f, 1};
+    for (const float x : {60.0f, 180.0f}) {
+        Engine::UnitDraw unit;
+        unit.foot = {x, 170};
+        unit.top = {x, 50};
+        unit.radius = 27;
+        unit.color = blue;
+        unit.facing = x < 100 ? Engine::Vector2{0, -1} : Engine::Vector2{0, 1};  // up the screen: away
+        unit.depth = x < 100 ? 20 : 10;
+        list.units.push_back(unit);
+    }
+    // A far bar across the near soldier's chest.
+    Engine::BarDraw bar;
+    bar.back = Engine::Quad{{{160, 118}, {200, 118}, {200, 126}, {160, 126}}};
+    bar.fill = bar.back;
+    bar.color = Engine::Color{0.2f, 0.85f, 0.3f, 1};
+    bar.depth = 30;
+    list.bars.push_back(bar);
+
+    SDL_Window* window = SDL_CreateWindow("figures", 0, 0, list.width, list.height, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    std::vector<std::uint8_t> pixels(std::size_t(list.width) * list.height * 4);
+    {
+        Engine::TextCache texts(QARN_DEJAVU_DIR);
+        Engine::SceneRenderer scene(renderer, texts, Engine::ShapePath::Scanlines);
+        scene.Draw(list);
+        ASSERT_EQ(
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), list.width * 4),
+            0);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    auto at = [&](int x, int y) { return &pixels[(std::size_t(y) * list.width + x) * 4]; };
+    // Skin-coloured pixels and eyes (near-black, not the outline's dark blue) in each figure's head.
+    auto count = [&](int centre, auto&& test) {
+        int n = 0;
+        for (int y = 45; y < 80; ++y)  // the head, clear of the sword beside it
+            for (int x = centre - 12; x < centre + 12; ++x)
+                n += test(at(x, y));
+        return n;
+    };
+    auto skin = [](const std::uint8_t* p) {
+        return p[0] > 200 && p[1] > 160 && p[1] < 235 && p[2] > 120 && p[2] < 200;
+    };
+    auto eye = [](const std::uint8_t* p) { return p[0] < 70 && p[1] < 50 && p[2] < 45 && p[0] + 10 >= p[2]; };
+    EXPECT_GT(count(180, eye), 4) << "eyes look out of the soldier coming down the screen";
+    EXPECT_EQ(count(60, eye), 0) << "the one walking away shows the back of its helmet";
+    EXPECT_LT(count(60, skin) * 2, count(180, skin)) << "its neck at most, no face";
+    const std::uint8_t* onBar = at(180, 122);
+    EXPECT_GT(onBar[1], 180) << "the bar is drawn over the nearer figure";
+    EXPECT_LT(onBar[2], 120);
+    host.Quit();
+}
+
 // The same frame drawn as scanlines and as SDL triangles (the accelerated renderer's path, here on the
 // software renderer, which draws SDL_RenderGeometry too) comes out the same but for edge pixels.
 TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
@@ -131,7 +269,8 @@ TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
 
-    // Pixels that differ clearly: shape edges, which the two paths round differently.
+    // Pixels that differ clearly: shape edges, which the two paths round differently (the scanlines
+    // anti-alias them, the triangles do not); a soldier's helmet, eyes and shield add a few.
     int differing = 0;
     for (std::size_t i = 0; i < pictures[0].size(); i += 4) {
         int worst = 0;
@@ -139,7 +278,7 @@ TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
             worst = std::max(worst, std::abs(pictures[0][i + c] - pictures[1][i + c]));
         differing += worst > 40;
     }
-    EXPECT_LT(differing, list.width * list.height / 64) << differing << " pixels differ";
+    EXPECT_LT(differing, list.width * list.height / 48) << differing << " pixels differ";
     host.Quit();
 }
 

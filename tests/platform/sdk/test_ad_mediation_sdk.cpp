@@ -293,11 +293,19 @@ TEST_F(AdMediationSdkTest, ATapOnAVisibleBannerClicksAndExpandsItForAWhile) {
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(sdk().Banners().size(), 1u);
     EXPECT_EQ(&sdk().Banners()[0], banner);
-    // 320 x 50 dp at 420 dots per inch, centred on the bottom edge of the safe area.
-    EXPECT_FLOAT_EQ(banner->screenRect.width, 320 * 420 / 160.0f);
+    // The phone's whole width, 50 dp high at 420 dots per inch, on the bottom edge of the safe area.
+    EXPECT_FLOAT_EQ(banner->screenRect.width, 1080);
     EXPECT_FLOAT_EQ(banner->screenRect.height, 50 * 420 / 160.0f);
-    EXPECT_FLOAT_EQ(banner->screenRect.x, (1080 - banner->screenRect.width) / 2);
+    EXPECT_FLOAT_EQ(banner->screenRect.x, 0);
     EXPECT_FLOAT_EQ(banner->screenRect.y, 0);
+    // A narrower window lays it out again at the next frame.
+    host.GetWorld().GetScreen().width = 720;
+    host.GetWorld().GetScreen().safeArea.width = 720;
+    host.Frame();
+    EXPECT_FLOAT_EQ(sdk().FindBanner("banner")->screenRect.width, 720);
+    host.GetWorld().GetScreen().width = 1080;
+    host.GetWorld().GetScreen().safeArea.width = 1080;
+    host.Frame();
 
     const Vector2 onBanner{540, 20};
     host.Tap(onBanner);
