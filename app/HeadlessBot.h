@@ -11,19 +11,25 @@
 //   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
 //   return ArmyBattle::RunHeadlessBot(host, scene, levels);
 //
-// Random choices come from the engine's generator, so a run is the same for the same seed.
+// Random choices come from the engine's generator, so a run is the same for the same seed. The window
+// host can run it too (RunWindowBot): the same play, drawn and heard.
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/GameScene.h"
 
+#include "platform/core/Math.h"
+
 namespace Engine {
+class DesktopHost;
 class HeadlessHost;
 class Button;
+class World;
 }  // namespace Engine
 
 namespace ArmyBattle {
@@ -42,10 +48,27 @@ struct BotLevelReport {
 /// "Level 3: army 12 vs 10, Great, win, purse 300, coins 420".
 std::string FormatBotLine(const BotLevelReport& report);
 
+/// What the bot needs of a host; both hosts give it (the window steps by one target frame each).
+class BotHost {
+public:
+    virtual ~BotHost() = default;
+    virtual Engine::World& GetWorld() = 0;
+    /// One frame; false once the quit path has run.
+    virtual bool Frame() = 0;
+    /// Press, one frame, release, one frame.
+    virtual void Tap(Engine::Vector2 position) = 0;
+    virtual bool HasQuit() const = 0;
+    virtual void Quit() = 0;
+};
+
 class HeadlessBot {
 public:
     /// Plays in `host`'s world, whose scene `scene` describes. Neither is owned.
     HeadlessBot(Engine::HeadlessHost& host, const GameScene& scene);
+    /// The same in the window; with `realTime` each frame waits out its share of a second, so that a
+    /// person can watch and listen.
+    HeadlessBot(Engine::DesktopHost& host, const GameScene& scene, bool realTime);
+    ~HeadlessBot();
 
     /// Plays one level from its set-up to the press of Next. None when the game did not answer within
     /// the frame budget (a stuck screen) or the application quit meanwhile.
@@ -66,7 +89,8 @@ private:
     bool WaitFor(const std::function<bool()>& condition);
     void CloseFinishedAd();
 
-    Engine::HeadlessHost& m_Host;
+    std::unique_ptr<BotHost> m_Adapter;
+    BotHost& m_Host;
     GameScene m_Scene;
 };
 
@@ -74,6 +98,9 @@ private:
 /// saves the player's progress). Returns the process exit code: 0, or 1 when a level got stuck.
 int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out = stdout,
                    bool takeRewardedTripling = true);
+/// The same in the window host (see the window's HeadlessBot constructor).
+int RunWindowBot(Engine::DesktopHost& host, const GameScene& scene, int levels, bool realTime,
+                 std::FILE* out = stdout);
 
 /// Runs the loaded scene for `frames` frames (fewer if it quits), then leaves through the quit path.
 /// Returns the frames run.
