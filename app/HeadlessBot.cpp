@@ -24,6 +24,8 @@ namespace ArmyBattle {
 namespace {
 // The bot waits up to one sweep of the meter (about a second) before it taps the fight button.
 constexpr int kLongestFightDelayFrames = 60;
+// In the window the last level's sounds ring out before the quit: the longest effect lasts 1.5 s.
+constexpr int kRingOutFrames = 90;
 
 bool Shown(const Engine::Component& component) {
     return component.GetGameObject().ActiveInHierarchy();
@@ -208,6 +210,9 @@ int RunBot(HeadlessBot& bot, Host& host, const GameScene& scene, int levels, std
         std::fprintf(out, "%s\n", FormatBotLine(*report).c_str());
         std::fflush(out);
     }
+    for (int frame = 0; frame < bot.ringOutFrames && !host.HasQuit(); ++frame)
+        if (!bot.Frame())
+            break;
     if (!host.HasQuit())
         host.Quit();
     return exitCode;
@@ -224,6 +229,7 @@ int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int level
 int RunWindowBot(Engine::DesktopHost& host, const GameScene& scene, int levels, bool realTime,
                  std::FILE* out) {
     HeadlessBot bot(host, scene, realTime);
+    bot.ringOutFrames = kRingOutFrames;
     return RunBot(bot, host, scene, levels, out);
 }
 

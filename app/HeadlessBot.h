@@ -79,6 +79,11 @@ public:
     bool takeRewardedTripling = true;
     /// Frames one level may take, set-up to Next (default: five minutes of game time).
     int maxFramesPerStep = 60 * 300;
+    /// Frames the game runs on after the last level before the quit (the window: its sounds ring out).
+    int ringOutFrames = 0;
+
+    /// One frame of the host; false once it quit.
+    bool Frame() { return !Quitting() && m_Host.Frame(); }
 
 private:
     /// Whether the application quits (requested, or the host's quit path ran): the bot stops at once.

@@ -172,7 +172,8 @@ void GameController::AddMoney(std::int32_t money) {
 void GameController::AddTempMoney(std::int32_t money) {
     currentLevelMoney = Saturate(std::int64_t{currentLevelMoney} + money);
     textCurrentLevelMoney->text = std::to_string(currentLevelMoney);
-    PlaySound(SoundEffect::PursePop);
+    if (money > 0)
+        PlaySound(SoundEffect::PursePop);
     Engine::Transform& transform = textCurrentLevelMoney->GetTransform();
     Engine::Tween::KillAll(transform);
     transform.SetLocalScale({1.4f, 1.4f, 1.4f});

@@ -7,8 +7,6 @@
 namespace Engine {
 
 namespace {
-// Voices sum at this level before the limiter: a few at once pass untouched, a crowd is held down.
-constexpr float kHeadroom = 0.5f;
 constexpr float kReleaseSeconds = 0.15f;
 }  // namespace
 

@@ -38,6 +38,8 @@ public:
     static constexpr int kMaxVoices = 16;
     /// The output never goes beyond this (-1 dBFS).
     static constexpr float kCeiling = 0.89f;
+    /// Voices sum at this level before the limiter: a few at once pass untouched, a crowd is held down.
+    static constexpr float kHeadroom = 0.7f;
 
     explicit Mixer(int sampleRate);
 
