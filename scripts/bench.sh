@@ -78,6 +78,9 @@ TARGETS = [
     (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
     (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),
     (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 8 ms", ("median_ms", "<=", 8)),
+    (r"^BM_MakeEffects", "making every sound effect at start-up ≤ 50 ms", ("time", "<=", 5e7)),
+    (r"^BM_MixLevel30Fight", "mixer in a level-30 fight ≤ 5 ms of CPU per second of sound",
+     ("mix_ms_per_second", "<=", 5)),
 ]
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
