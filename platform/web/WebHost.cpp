@@ -44,6 +44,8 @@ DesktopOptions CanvasOptions(const WebOptions& options) {
     desktop.width = viewport.width;
     desktop.height = viewport.height;
     desktop.fontDir = options.fontDir;
+    // Browsers let a page sound only after a gesture: the audio context is made at the first touch.
+    desktop.sound = DesktopOptions::Sound::AtFirstPress;
     return desktop;
 }
 
