@@ -98,6 +98,8 @@ void AudioDevice::FeedDevice(void* self, Uint8* stream, int bytes) {
 }
 
 void AudioDevice::SetPaused(bool paused) {
+    if (paused == m_Paused)
+        return;
     {
         // The callback may be waiting for sound (holding SDL's device lock): wake it before SDL pauses.
         std::lock_guard lock(m_Lock);

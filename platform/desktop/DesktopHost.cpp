@@ -169,8 +169,6 @@ void DesktopHost::SetPaused(bool paused) {
     if (paused == m_Paused || m_HasQuit)
         return;
     m_Paused = paused;
-    if (m_Audio)
-        m_Audio->SetPaused(paused);
     m_World.SendPause(paused);
 }
 
@@ -184,8 +182,9 @@ void DesktopHost::PumpEvents() {
 
 void DesktopHost::HandleEvent(const SDL_Event& event) {
     m_Gui->ProcessEvent(event);
-    if (m_Audio && !m_Audio->IsOpen() && m_Options.sound == DesktopOptions::Sound::AtFirstPress &&
-        (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN))
+    // A browser counts the end of a touch (or a click) as the gesture that allows sound, not its start.
+    if (m_Audio && !m_Audio->IsOpen() && m_Options.sound == DesktopOptions::Sound::AtFirstGesture &&
+        (event.type == SDL_MOUSEBUTTONUP || event.type == SDL_FINGERUP || event.type == SDL_KEYDOWN))
         m_Audio->Open();
     InputState& input = m_World.GetInput();
     const float height = static_cast<float>(m_World.GetScreen().height);
@@ -418,6 +417,10 @@ bool DesktopHost::Frame(double realSeconds) {
         Quit();
         return false;
     }
+    // Silent while the world waits (a window in the background in real time) or cannot be seen (a
+    // minimised window, a hidden tab).
+    if (m_Audio)
+        m_Audio->SetPaused(m_Minimised || (m_Paused && m_FreezeWhilePaused));
     if (m_Minimised)
         return true;
     // A window in the background is a paused app: the battle waits, the picture stays.

@@ -17,7 +17,8 @@
 // Sound: the host installs its mixer as the process's audio output (Engine::Audio) and feeds SDL's
 // default audio device with each frame's share of it; a pause (a hidden window or tab) silences it. A
 // machine without an audio device sounds nothing and logs that at info level only. A page opens its
-// device at the first press (browsers allow sound only after a gesture).
+// device at the first gesture (browsers allow sound only after one: the end of a touch or a click, a
+// key).
 //
 // Screenshots: SaveScreenshot writes the last drawn frame as a PNG. With no display (no DISPLAY or
 // WAYLAND_DISPLAY), a host asked for `offscreen` uses SDL's offscreen video driver, so it works on a
@@ -56,7 +57,7 @@ struct DesktopOptions {
     /// Use the offscreen video driver when there is no display, and keep the window hidden then.
     bool offscreenWithoutDisplay = false;
     /// When the audio device opens. Never installs no audio output at all.
-    enum class Sound { AtOnce, AtFirstPress, Never };
+    enum class Sound { AtOnce, AtFirstGesture, Never };
     Sound sound = Sound::AtOnce;
     /// Fonts for texts and the debug GUI (DejaVuSans-Bold.ttf, DejaVuSans.ttf).
     std::string fontDir = ARMYBATTLE_DEJAVU_DIR;

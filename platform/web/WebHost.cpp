@@ -45,7 +45,7 @@ DesktopOptions CanvasOptions(const WebOptions& options) {
     desktop.height = viewport.height;
     desktop.fontDir = options.fontDir;
     // Browsers let a page sound only after a gesture: the audio context is made at the first touch.
-    desktop.sound = DesktopOptions::Sound::AtFirstPress;
+    desktop.sound = DesktopOptions::Sound::AtFirstGesture;
     return desktop;
 }
 
