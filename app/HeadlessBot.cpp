@@ -21,6 +21,19 @@
 
 namespace ArmyBattle {
 
+// What the bot needs of a host; both hosts give it (the window steps by one target frame each).
+class BotHost {
+public:
+    virtual ~BotHost() = default;
+    virtual Engine::World& GetWorld() = 0;
+    // One frame; false once the quit path has run.
+    virtual bool Frame() = 0;
+    // Press, one frame, release, one frame.
+    virtual void Tap(Engine::Vector2 position) = 0;
+    virtual bool HasQuit() const = 0;
+    virtual void Quit() = 0;
+};
+
 namespace {
 // The bot waits up to one sweep of the meter (about a second) before it taps the fight button.
 constexpr int kLongestFightDelayFrames = 60;
@@ -94,6 +107,10 @@ HeadlessBot::HeadlessBot(Engine::DesktopHost& host, const GameScene& scene, bool
     : m_Adapter(std::make_unique<WindowBotHost>(host, realTime)), m_Host(*m_Adapter), m_Scene(scene) {}
 
 HeadlessBot::~HeadlessBot() = default;
+
+bool HeadlessBot::Frame() {
+    return !Quitting() && m_Host.Frame();
+}
 
 // A full-screen ad blocks the game until it is closed; the bot closes it as soon as the close button
 // shows (a rewarded ad only once it has played to its end, so the reward is earned).

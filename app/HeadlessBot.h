@@ -23,13 +23,10 @@
 
 #include "game/GameScene.h"
 
-#include "platform/core/Math.h"
-
 namespace Engine {
 class DesktopHost;
 class HeadlessHost;
 class Button;
-class World;
 }  // namespace Engine
 
 namespace ArmyBattle {
@@ -48,18 +45,8 @@ struct BotLevelReport {
 /// "Level 3: army 12 vs 10, Great, win, purse 300, coins 420".
 std::string FormatBotLine(const BotLevelReport& report);
 
-/// What the bot needs of a host; both hosts give it (the window steps by one target frame each).
-class BotHost {
-public:
-    virtual ~BotHost() = default;
-    virtual Engine::World& GetWorld() = 0;
-    /// One frame; false once the quit path has run.
-    virtual bool Frame() = 0;
-    /// Press, one frame, release, one frame.
-    virtual void Tap(Engine::Vector2 position) = 0;
-    virtual bool HasQuit() const = 0;
-    virtual void Quit() = 0;
-};
+/// What the bot needs of a host (app/HeadlessBot.cpp gives one for each host).
+class BotHost;
 
 class HeadlessBot {
 public:
@@ -83,7 +70,7 @@ public:
     int ringOutFrames = 0;
 
     /// One frame of the host; false once it quit.
-    bool Frame() { return !Quitting() && m_Host.Frame(); }
+    bool Frame();
 
 private:
     /// Whether the application quits (requested, or the host's quit path ran): the bot stops at once.
