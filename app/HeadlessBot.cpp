@@ -39,6 +39,7 @@ namespace {
 constexpr int kLongestFightDelayFrames = 60;
 // In the window the last level's sounds ring out before the quit: the longest effect lasts 1.5 s.
 constexpr int kRingOutFrames = 90;
+constexpr int kSettleFrames = 10;
 
 bool Shown(const Engine::Component& component) {
     return component.GetGameObject().ActiveInHierarchy();
@@ -247,6 +248,10 @@ int RunWindowBot(Engine::DesktopHost& host, const GameScene& scene, int levels, 
                  std::FILE* out) {
     HeadlessBot bot(host, scene, realTime);
     bot.ringOutFrames = kRingOutFrames;
+    // A window on a display is mapped, focused and entered by the pointer over its first frames; a tap
+    // among those events can miss.
+    for (int frame = 0; frame < kSettleFrames && !host.HasQuit(); ++frame)
+        bot.Frame();
     return RunBot(bot, host, scene, levels, out);
 }
 
