@@ -4,16 +4,18 @@
 namespace App {
 
 inline constexpr int kExitOk = 0;
-/// The data directory cannot be made, or the headless bot got stuck.
+/// The data directory cannot be made, the headless bot got stuck, or the screenshot cannot be written.
 inline constexpr int kExitFailure = 1;
-/// A bad command line, culture or configuration asset.
+/// A bad command line, culture or configuration asset; on a device, an A/B test description error
+/// (Qarn::AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE).
 inline constexpr int kExitBadInput = 2;
 /// No display for the window.
 inline constexpr int kExitNoDisplay = 3;
-/// The saved game cannot be opened now (another game holds it, the file is busy or locked, the
-/// folder or file is read-only, no permission, an I/O error); nothing was moved or changed.
+/// The saved game cannot be opened now (another game holds it, the file is busy or locked by another
+/// process, the folder, file or medium is read-only, no permission, an I/O error, no room to create
+/// it); nothing was moved or changed.
 inline constexpr int kExitStoreUnavailable = 4;
-/// The progress of this run could not be saved (a full disk, a read-only journal, a busy file).
+/// The progress of this run could not be saved (a full disk, an I/O error, a file made unwritable).
 inline constexpr int kExitNotSaved = 5;
 
 }  // namespace App

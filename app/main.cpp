@@ -20,10 +20,14 @@
 #include "platform/data/PlayerPrefs.h"
 #include "platform/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessHost.h"
+#include "services/AnalyticABTestModule.h"
 #include "services/ServicesConfig.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/WebHost.h"
 #endif
+
+static_assert(Qarn::AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE == App::kExitBadInput,
+              "a faulty A/B test is a bad configuration asset");
 
 namespace {
 
@@ -172,6 +176,12 @@ int main(int argc, char** argv) {
     if (options->balance.mode != App::BalanceCommandLine::Mode::None)
         return App::RunBalanceCommand(options->balance, FindConfigDir(options->balance.configDir, argv[0]));
 
+    // First of all, so that a stop signal at any moment of start-up takes the quit path: the run then
+    // ends at its first frame, saving, or, when start-up stops before there is a store, exits as it would.
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    std::signal(SIGHUP, RequestQuit);
+
     for (const auto& [name, value] : options->settings)
         Engine::Settings::Set(name, value);
     Engine::Application::SetRole(options->devHost ? Engine::Role::DevelopmentHost : Engine::Role::Device);
@@ -215,10 +225,6 @@ int main(int argc, char** argv) {
         return App::kExitStoreUnavailable;
     }
 
-    std::signal(SIGINT, RequestQuit);
-    std::signal(SIGTERM, RequestQuit);
-    std::signal(SIGHUP, RequestQuit);
-
     int result = 0;
 #ifdef __EMSCRIPTEN__
     // The frames run after main returns; the store stays open until the page goes away.
@@ -233,7 +239,7 @@ int main(int argc, char** argv) {
     // An app that stops on an error leaves what was stored as it was.
     if (Engine::Application::ExitCode() != 0) {
         Engine::PlayerPrefs::CloseWithoutSaving();
-    } else if (!Engine::PlayerPrefs::Save()) {
+    } else if (!Engine::PlayerPrefs::Save(Engine::PreferenceStore::SaveTiming::Now)) {
         std::fprintf(
             stderr,
             "Progress could not be saved to %s: %s. The progress of this run is lost; free some disk "

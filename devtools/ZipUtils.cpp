@@ -150,109 +150,42 @@ fs::path ZipUtils::OutputPath(const fs::path& targetDirectory, std::string_view 
 
 namespace {
 
-// What one extraction call changed on disk, so that a failure can put it back: the folders it made,
-// the files it wrote, and the files those replaced (moved aside until the call succeeds).
-class ExtractionJournal {
-public:
-    ExtractionJournal() = default;
-    ExtractionJournal(const ExtractionJournal&) = delete;
-    ExtractionJournal& operator=(const ExtractionJournal&) = delete;
-
-    /// Undoes everything unless Commit ran: written files go, replaced ones come back, made folders
-    /// that are empty again go. Errors on the way are ignored; this runs while a failure propagates.
-    ~ExtractionJournal() {
-        std::error_code ignored;
-        if (m_Committed) {
-            for (const Written& file : m_Files)
-                if (!file.replaced.empty())
-                    fs::remove(file.replaced, ignored);
-            return;
+// Makes the folders of `target` named by `relative`, one step at a time. False, with nothing made, when
+// a step is a link (even one that leads back inside): the folder is not followed.
+bool MakeFolders(const fs::path& target, const fs::path& relative) {
+    fs::path at = target;
+    for (const fs::path& step : relative) {
+        at /= step;
+        const fs::file_status status = fs::symlink_status(at);
+        if (fs::is_symlink(status))
+            return false;
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status))
+                throw std::runtime_error("Zip: cannot create the folder " + at.string() +
+                                         ": a file is in the way");
+            continue;
         }
-        for (auto file = m_Files.rbegin(); file != m_Files.rend(); ++file) {
-            fs::remove(file->path, ignored);
-            if (!file->replaced.empty())
-                fs::rename(file->replaced, file->path, ignored);
+        fs::create_directory(at);
+    }
+    return true;
+}
+
+// A fresh file name in `folder`, created empty (so that it stays unique) with the permissions a new
+// file gets.
+fs::path TemporaryName(const fs::path& folder) {
+    static std::uint64_t counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = folder / (".zip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
         }
-        for (auto folder = m_Folders.rbegin(); folder != m_Folders.rend(); ++folder)
-            fs::remove(*folder, ignored);  // only when empty
+        if (errno != EEXIST)
+            break;
     }
-
-    void Commit() { m_Committed = true; }
-
-    /// Makes the folders of `target` named by `relative`, one step at a time. False, with nothing
-    /// made, when a step is a link (even one that leads back inside): the folder is not followed.
-    bool MakeFolders(const fs::path& target, const fs::path& relative) {
-        fs::path at = target;
-        for (const fs::path& step : relative) {
-            at /= step;
-            const fs::file_status status = fs::symlink_status(at);
-            if (fs::is_symlink(status))
-                return false;
-            if (fs::exists(status)) {
-                if (!fs::is_directory(status))
-                    throw std::runtime_error("Zip: cannot create the folder " + at.string() +
-                                             ": a file is in the way");
-                continue;
-            }
-            fs::create_directory(at);
-            m_Folders.push_back(at);
-        }
-        return true;
-    }
-
-    /// Makes `folder` with its missing parents, noting each one made.
-    void MakeFoldersOf(const fs::path& folder) {
-        std::vector<fs::path> missing;
-        for (fs::path at = fs::absolute(folder).lexically_normal(); !at.empty() && !fs::exists(at);
-             at = at.parent_path())
-            missing.push_back(at);
-        fs::create_directories(folder);
-        m_Folders.insert(m_Folders.end(), missing.rbegin(), missing.rend());
-    }
-
-    /// Moves `written` (a finished temporary file) to `path`, keeping whatever was there aside.
-    void Place(const fs::path& written, const fs::path& path) {
-        Written file{path, {}};
-        if (fs::exists(fs::symlink_status(path))) {
-            file.replaced = TemporaryName(path.parent_path());
-            std::error_code error;
-            fs::rename(path, file.replaced, error);
-            if (error) {
-                // Nothing was replaced: the placeholder goes, and the file stays as it was.
-                fs::remove(file.replaced, error);
-                throw std::runtime_error("Zip: cannot replace " + path.string());
-            }
-        }
-        m_Files.push_back(file);
-        fs::rename(written, path);
-    }
-
-    /// A fresh file name in `folder`, created empty (so that it stays unique) with the permissions a
-    /// new file gets.
-    static fs::path TemporaryName(const fs::path& folder) {
-        static std::uint64_t counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            fs::path name = folder / (".zip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                return name;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-        throw std::runtime_error("Zip: cannot create a file in " + folder.string());
-    }
-
-private:
-    struct Written {
-        fs::path path;
-        fs::path replaced;  // where the file it replaced waits; empty when there was none
-    };
-    std::vector<fs::path> m_Folders;
-    std::vector<Written> m_Files;
-    bool m_Committed = false;
-};
+    throw std::runtime_error("Zip: cannot create a file in " + folder.string());
+}
 
 // Removes a temporary file unless it was placed.
 struct TemporaryFile {
@@ -273,8 +206,7 @@ void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const f
     const std::int64_t maxEntries = Engine::Settings::GetInt(kMaxEntriesSetting, kDefaultMaxEntries);
     const std::int64_t maxTotalBytes = Engine::Settings::GetInt(kMaxTotalBytesSetting, kDefaultMaxTotalBytes);
 
-    ExtractionJournal journal;
-    journal.MakeFoldersOf(targetDirectory);
+    fs::create_directories(targetDirectory);
     const fs::path realTarget = fs::canonical(targetDirectory);
 
     GetZipFileFromByteArray(zipFileData, [&](ZipArchive& archive) {
@@ -308,7 +240,7 @@ void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const f
                 continue;
             }
             const fs::path relative = output.lexically_relative(realTarget);
-            if (!journal.MakeFolders(realTarget, entry.isDirectory ? relative : relative.parent_path())) {
+            if (!MakeFolders(realTarget, entry.isDirectory ? relative : relative.parent_path())) {
                 Engine::Log::Warning("Zip: skipped an entry whose folder is a link: " + entry.name);
                 continue;
             }
@@ -317,7 +249,7 @@ void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const f
 
             // Written beside its place and moved there whole, which also replaces a link at the
             // output path instead of writing through it.
-            TemporaryFile part{ExtractionJournal::TemporaryName(output.parent_path())};
+            TemporaryFile part{TemporaryName(output.parent_path())};
             {
                 std::ofstream file(part.path, std::ios::binary | std::ios::trunc);
                 if (!file)
@@ -337,11 +269,12 @@ void ZipUtils::ExtractZipFile(std::span<const std::uint8_t> zipFileData, const f
                     }
                 }
             }
-            journal.Place(part.path, output);
+            // Renaming replaces a file or a link at the output path; an entry written stays, whatever
+            // happens to the ones after it.
+            fs::rename(part.path, output);
             part.path.clear();
         }
     });
-    journal.Commit();
 }
 
 }  // namespace QarnModules

@@ -8,10 +8,9 @@
 // one archive may write: "zip.max_entries" (10000 entries) and "zip.max_total_bytes" (256 MiB
 // uncompressed); an archive over either ends with an error before more than the cap reaches the disk.
 //
-// An extraction succeeds whole or leaves the disk as it found it: a failure is thrown
-// (std::runtime_error) after the call has removed every file and folder it wrote and put back every
-// file it replaced (each file is written beside its place and moved there once complete, and a file it
-// replaces waits aside until the call ends).
+// A failure is thrown (std::runtime_error) and ends the extraction; the entries already written stay,
+// each one whole: a file is written beside its place and moved there once complete, so the entry being
+// written when the failure came leaves nothing, and what stood at its place stays as it was.
 
 #include <cstdint>
 #include <filesystem>

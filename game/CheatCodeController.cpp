@@ -1,6 +1,7 @@
 #include "game/CheatCodeController.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -108,9 +109,12 @@ void CheatCodeController::Awake() {
             auto value = FieldInt(param);
             if (!value)
                 return;
+            // Negative amounts remove soldiers, down to a negative count (which fields none); the army
+            // stops at the most the game fields.
             auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
             record->currentUnitCount = static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(std::int64_t{record->currentUnitCount} + *value, 0, kMaxArmySize));
+                std::clamp<std::int64_t>(std::int64_t{record->currentUnitCount} + *value,
+                                         std::numeric_limits<std::int32_t>::min(), kMaxArmySize));
             game->InitLevel(record->level);
         },
         OneField(std::int32_t{10}));
@@ -120,17 +124,20 @@ void CheatCodeController::Awake() {
             auto value = FieldInt(param);
             if (!value)
                 return;
-            // The field shows the one-based level the player sees.
+            // The field shows the one-based level the player sees; 0 and below give the levels below
+            // the first, as stored records may hold them. Only the top is bounded: the game fields no
+            // level with more enemies.
             const std::int32_t highest = game->HighestLevel() + 1;
-            if (*value < 1 || *value > highest) {
-                Refuse(param, highest < 1 ? "none" : "1 to " + std::to_string(highest),
-                       "level " + std::to_string(*value) + " is outside 1 to " + std::to_string(highest) +
-                           ", the levels with at most " + std::to_string(kMaxArmySize) + " enemies");
+            if (*value > highest) {
+                Refuse(param, "at most " + std::to_string(highest),
+                       "level " + std::to_string(*value) + " is above " + std::to_string(highest) +
+                           ", the last level with at most " + std::to_string(kMaxArmySize) + " enemies");
                 return;
             }
             Accept(param);
             auto record = Qarn::Pool::Get<Qarn::PlayerSecret>();
-            record->level = *value - 1;
+            record->level = static_cast<std::int32_t>(
+                std::max<std::int64_t>(std::int64_t{*value} - 1, std::numeric_limits<std::int32_t>::min()));
             game->InitLevel(record->level);
         },
         OneField(std::int32_t{50}));

@@ -83,16 +83,13 @@ void GameController::Awake() {
     effectController = GetWorld().FindObjectOfType<EffectController>(true);
     dataController = GetWorld().FindObjectOfType<Qarn::DataController>(true);
 
+    // A negative soldier count is kept: the army fields none, and the price follows it.
     if (playerSecret->money < 0)
         playerSecret->money = valueConfig->StartGold;
-    if (playerSecret->currentUnitCount < 0) {
-        Engine::Log::Warning("Soldier count below zero, counted as none: " +
-                             std::to_string(playerSecret->currentUnitCount));
-        playerSecret->currentUnitCount = 0;
-    }
     if (playerSecret->currentUnitCount == 0)
         playerSecret->currentUnitCount = valueConfig->StartNumberAlly;
-    playerSecret->currentUnitCount = FieldableCount(playerSecret->currentUnitCount, "Soldier count");
+    if (playerSecret->currentUnitCount > kMaxArmySize)
+        playerSecret->currentUnitCount = FieldableCount(playerSecret->currentUnitCount, "Soldier count");
 
     buttonFight->onClick.AddListener([this] { OnClickFight(); });
     buttonBuy->onClick.AddListener([this] { OnClickBuyUnit(); });
@@ -151,7 +148,7 @@ std::int32_t GameController::HighestLevel() const {
     const std::int64_t room = std::int64_t{kMaxArmySize} - valueConfig->StartNumberEnemy;
     if (room < 0)
         return -1;
-    // A level beyond the stored record's range would be refused as damage at the next start.
+    // A level beyond the stored record's bound would be brought back to it at the next start.
     std::int64_t highest = Qarn::MAX_LEVEL;
     if (valueConfig->EnemyEachLevel > 0)
         highest = std::min(highest, room / valueConfig->EnemyEachLevel);
@@ -231,11 +228,17 @@ void GameController::SettleInterruptedRewards() {
             error.what());
         pendingReward = {};
     }
-    if (pendingReward.purse < 0 || pendingReward.soldiers < 0 || pendingReward.soldiers > kMaxArmySize ||
-        pendingReward.rewardsGranted < 0) {
-        Engine::Log::Error("The stored pending reward is out of range; nothing is paid from it");
-        pendingReward = {};
-    }
+    // Only this controller writes the record; a value it never writes is brought within range, and the
+    // rest of the record still counts.
+    const PendingReward stored = pendingReward;
+    pendingReward.purse = std::max(pendingReward.purse, 0);
+    pendingReward.soldiers = std::clamp(pendingReward.soldiers, 0, kMaxArmySize);
+    pendingReward.rewardsGranted = std::max(pendingReward.rewardsGranted, 0);
+    if (pendingReward.purse != stored.purse || pendingReward.soldiers != stored.soldiers ||
+        pendingReward.rewardsGranted != stored.rewardsGranted)
+        Engine::Log::Warning("The stored pending reward was out of range and is brought within it: purse " +
+                             std::to_string(stored.purse) + ", soldiers " + std::to_string(stored.soldiers) +
+                             ", rewards granted " + std::to_string(stored.rewardsGranted));
     // Free soldiers stay pending: they join the attempt that this start sets up.
     m_RestoredSoldiers = pendingReward.soldiers;
     if (pendingReward.showing.empty() && pendingReward.purse == 0)
@@ -393,8 +396,6 @@ void GameController::OnClickFight() {
     SetState(GameState::PrepareToFight);
     SetShown(&buttonBuy->GetGameObject(), false);
     SetShown(&buttonFight->GetGameObject(), false);
-    // Its group stays up during the wait, but a soldier granted now would miss the release.
-    SetShown(&buttonShowAdsBuyUnit->GetGameObject(), false);
     strengthBar->isActive = false;
     float q = 1.0f - strengthBar->percentage();
 
@@ -470,7 +471,7 @@ void GameController::GameOver(bool isWin) {
     SetState(GameState::GameOver);
     PlaySound(isWin ? SoundEffect::WinFanfare : SoundEffect::Loss);
     if (isWin) {
-        // The last level the record can hold is played again and again rather than stored as damage.
+        // The last level the record's bound holds is played again and again.
         playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), Qarn::MAX_LEVEL);
         confetti->StartEffect();
     }
@@ -519,23 +520,28 @@ void GameController::OnClickReplayFight() {
 }
 
 void GameController::OnClickShowAdsX3() {
-    ShowRewardAd(buttonShowAdsX3, GameState::GameOver, "x3", "show_reward_ads_x3_money",
-                 &GameController::TriplePurse);
+    ShowRewardAd(
+        buttonShowAdsX3, [](GameState state) { return state == GameState::GameOver; }, "x3",
+        "show_reward_ads_x3_money", &GameController::TriplePurse);
 }
 
+// Until the release: a soldier granted during the wait joins the release with the others.
 void GameController::OnClickShowAdsBuyUnit() {
-    ShowRewardAd(buttonShowAdsBuyUnit, GameState::Init, "unit", "show_reward_ads_buy_unit",
-                 &GameController::AddFreeSoldier);
+    ShowRewardAd(
+        buttonShowAdsBuyUnit,
+        [](GameState state) { return state == GameState::Init || state == GameState::PrepareToFight; },
+        "unit", "show_reward_ads_buy_unit", &GameController::AddFreeSoldier);
 }
 
-// An earned reward hides its offer and is reported whenever it comes, since the ad was watched; the
-// reward itself applies only in the state the offer was made in. A soldier granted after the fight
-// button, for one, would miss the release and stand in the fight for ever.
+// An earned reward hides its offer; the reward applies, and its event reports the grant, only while
+// the game is still where the offer was made. One that comes later is refused and reported by nothing
+// but a warning: a soldier granted after the release would stand in the fight for ever, and a tripled
+// purse after Next would pay a level already paid.
 //
 // The ad is noted as showing, durably, before it shows; the grant and the cleared note share one
 // commit, so an app killed in between finds the note and grants nothing, and one killed after it
 // finds the reward held (see PendingReward).
-void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, const char* kind,
+void GameController::ShowRewardAd(Engine::Button* offer, bool (*grantable)(GameState), const char* kind,
                                   std::string eventName, void (GameController::*reward)()) {
     if (!servicesController)
         return;
@@ -544,13 +550,14 @@ void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, 
     SaveCheckpoint();
     Engine::Ref<GameController> self(this);
     servicesController->ShowRewardAds(
-        [self, offer, rewardState, eventName = std::move(eventName), reward] {
+        [self, offer, grantable, eventName = std::move(eventName), reward] {
             GameController* controller = self.Get();
             if (!controller)
                 return;
             SetShown(&offer->GetGameObject(), false);
             controller->pendingReward.showing.clear();
-            if (controller->currentGameState == rewardState) {
+            const bool granted = grantable(controller->currentGameState);
+            if (granted) {
                 (controller->*reward)();
                 controller->pendingReward.rewardsGranted =
                     Saturate(std::int64_t{controller->pendingReward.rewardsGranted} + 1);
@@ -558,7 +565,8 @@ void GameController::ShowRewardAd(Engine::Button* offer, GameState rewardState, 
                 Engine::Log::Warning("Reward ad: the game moved on, reward not given: " + eventName);
             controller->StorePendingReward();
             controller->SaveCheckpoint();
-            controller->PushEvent(eventName, 1);
+            if (granted)
+                controller->PushEvent(eventName, 1);
         },
         [self] {
             if (GameController* controller = self.Get()) {
@@ -581,6 +589,11 @@ void GameController::AddFreeSoldier() {
     }
     AddCharacterUnit(true);
     pendingReward.soldiers += 1;  // for this attempt, a restarted one included
+    // Setting the army out again stood it idle; during the wait it stands ready for the release.
+    if (currentGameState == GameState::PrepareToFight)
+        for (const auto& entry : listAlly)
+            if (CharacterMelee* unit = entry.Get())
+                unit->PrepareFight();
 }
 
 // ---- bus ------------------------------------------------------------------------------------------

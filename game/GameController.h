@@ -172,8 +172,10 @@ protected:
 private:
     void OnClickShowAdsX3();
     void OnClickShowAdsBuyUnit();
-    void ShowRewardAd(Engine::Button* offer, GameState rewardState, const char* kind, std::string eventName,
-                      void (GameController::*reward)());
+    /// Shows a rewarded ad; `reward` applies when the ad's reward comes while `grantable` holds for
+    /// the game's state then, and is refused otherwise.
+    void ShowRewardAd(Engine::Button* offer, bool (*grantable)(GameState), const char* kind,
+                      std::string eventName, void (GameController::*reward)());
     void TriplePurse();
     void AddFreeSoldier();
     void OnClickReplayFight();

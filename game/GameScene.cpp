@@ -179,8 +179,11 @@ void BuildUnit(Engine::GameObject& root) {
     AddAnimatorParameters(mesh.AddComponent<Engine::Animator>());
 
     // Just above the head, 3 units long in the unit's own units (the renderer draws it as wide as the
-    // body).
-    Engine::GameObject& bar = Engine::CreateObject("HealthBar", &root.GetTransform());
+    // body). Its holder stays upright while the unit turns, so the bar narrows towards the screen's right
+    // on enemies (turned to face the player's army) as on the player's soldiers.
+    Engine::GameObject& holder = Engine::CreateObject("HealthBarHolder", &root.GetTransform());
+    holder.AddComponent<HeathBarHolder>();
+    Engine::GameObject& bar = Engine::CreateObject("HealthBar", &holder.GetTransform());
     bar.GetTransform().SetLocalPosition({0, 2.35f, 0});
     bar.GetTransform().SetLocalScale({1, 0.12f, 0.12f});
     auto& barRenderer = bar.AddComponent<Engine::MeshRenderer>();

@@ -1,6 +1,7 @@
 #include "game/GameTuning.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/data/JsonAsset.h"
 
@@ -47,31 +48,43 @@ struct TuningAsset {
 };
 ENGINE_JSON_RECORD(TuningAsset, ValueConfig, Camera, StrengthBar)
 
-// The ranges a record cannot state: a level needs soldiers and enemies to end, the meter and the
-// camera's zoom need positive sizes, and the zoom limits an order.
+// The ranges a record cannot state: coins and counts are never negative and a level needs soldiers
+// and enemies to end; every float is finite once converted (1e39 is not a float) and within what the
+// game can draw and play: the meter and the camera's zoom need sizes well above the smallest floats,
+// and the zoom limits an order.
 void CheckRanges(const GameTuning& tuning, const std::string& fileName) {
-    auto refuse = [&](const char* member, const char* reason) {
+    auto refuse = [&](const std::string& member, const std::string& reason) {
         Engine::Json::RefuseMember(fileName, member, reason);
     };
-    auto positive = [](float value) { return std::isfinite(value) && value > 0; };
+    auto within = [&](const std::string& member, float value, float low, float high) {
+        if (!std::isfinite(value) || value < low || value > high) {
+            char range[64];
+            std::snprintf(range, sizeof range, "must be a number from %g to %g", low, high);
+            refuse(member, range);
+        }
+    };
+    if (tuning.values.StartGold < 0)
+        refuse("ValueConfig.StartGold", "must not be negative");
+    if (tuning.values.KillGold < 0)
+        refuse("ValueConfig.KillGold", "must not be negative");
     if (tuning.values.StartNumberAlly < 1)
         refuse("ValueConfig.StartNumberAlly", "must be at least 1");
     if (tuning.values.StartNumberEnemy < 1)
         refuse("ValueConfig.StartNumberEnemy", "must be at least 1");
     if (tuning.values.EnemyEachLevel < 0)
         refuse("ValueConfig.EnemyEachLevel", "must not be negative");
-    if (!positive(tuning.camera.minZoom))
-        refuse("Camera.minZoom", "must be a positive number");
-    if (!positive(tuning.camera.maxZoom))
-        refuse("Camera.maxZoom", "must be a positive number");
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string index = "[" + std::to_string(axis) + "]";
+        within("Camera.rotation" + index, tuning.camera.rotation[axis], -360, 360);
+        within("Camera.mainCamOffset" + index, tuning.camera.mainCamOffset[axis], -10000, 10000);
+    }
+    within("Camera.minZoom", tuning.camera.minZoom, 0.5f, 1000);
+    within("Camera.maxZoom", tuning.camera.maxZoom, 0.5f, 1000);
     if (tuning.camera.minZoom > tuning.camera.maxZoom)
         refuse("Camera.maxZoom", "must not be less than Camera.minZoom");
-    if (!(tuning.meter.leftMarkerX < 0))
-        refuse("StrengthBar.leftMarkerX", "must be negative");
-    if (!positive(tuning.meter.barWidth))
-        refuse("StrengthBar.barWidth", "must be a positive number");
-    if (!positive(tuning.meter.barSpeed))
-        refuse("StrengthBar.barSpeed", "must be a positive number");
+    within("StrengthBar.leftMarkerX", tuning.meter.leftMarkerX, -10000, -1);
+    within("StrengthBar.barWidth", tuning.meter.barWidth, 1, 10000);
+    within("StrengthBar.barSpeed", tuning.meter.barSpeed, 0.01f, 1000);
 }
 
 }  // namespace

@@ -28,17 +28,24 @@ void HeathBar::Update() {
     Apply();
 }
 
-// The shift runs along the bar's own right, the remembered world orientation's, not the unit's: a bar
-// on a turned unit (an enemy faces the other way) then still narrows towards its right end and stays
-// centred over its unit.
 void HeathBar::Apply() {
+    Engine::Transform& transform = GetTransform();
+    transform.SetLocalPosition({(1 - m_Percentage) * 1.5f, m_InitPosition.y, m_InitPosition.z});
+    transform.SetLocalScale({m_InitScale.x * m_Percentage, m_InitScale.y, m_InitScale.z});
+}
+
+void HeathBarHolder::Awake() {
+    m_InitRotation = GetTransform().Rotation();
+}
+
+void HeathBarHolder::LateUpdate() {
     Engine::Transform& transform = GetTransform();
     const Engine::Quaternion parent =
         transform.Parent() ? transform.Parent()->Rotation() : Engine::kQuaternionIdentity;
-    const Engine::Vector3 right = glm::inverse(parent) * m_InitRotationQuaternion * Engine::Vector3{1, 0, 0};
-    transform.SetLocalPosition(Engine::Vector3{0, m_InitPosition.y, m_InitPosition.z} +
-                               right * ((1 - m_Percentage) * 1.5f));
-    transform.SetLocalScale({m_InitScale.x * m_Percentage, m_InitScale.y, m_InitScale.z});
+    if (parent == m_LastParentRotation)
+        return;
+    transform.SetLocalRotation(glm::inverse(parent) * m_InitRotation);
+    m_LastParentRotation = parent;
 }
 
 }  // namespace ArmyBattle

@@ -9,9 +9,10 @@ namespace ArmyBattle {
 
 class HeathBar final : public Engine::Component {
 public:
-    /// Shows `percentage` of the full width: the bar moves (1 - p) * 1.5 along its own right (from local
-    /// x 0 and its initial y and z), x scale = initial x scale * p. Any value is applied as given (0
-    /// gives zero width, a negative value mirrors the bar).
+    /// Shows `percentage` of the full width: local position = ((1 - p) * 1.5, initial y, initial z), x
+    /// scale = initial x scale * p. Any value is applied as given (0 gives zero width, a negative value
+    /// mirrors the bar). The shift is along the parent's x: a bar that must narrow towards the screen's
+    /// right hangs under a HeathBarHolder.
     void SetPercentage(float percentage);
     float Percentage() const { return m_Percentage; }
 
@@ -30,6 +31,23 @@ private:
     Engine::Quaternion m_InitRotationQuaternion{1, 0, 0, 0};  // the same, converted once for every frame
     // The parent's world rotation when the bar's rotation was last restored: while the unit has not
     // turned since, the bar still holds the remembered world rotation and nothing needs writing.
+    Engine::Quaternion m_LastParentRotation{0, 0, 0, 0};
+};
+
+/// The health bar's parent in the unit template: it keeps the world rotation it had when created (the
+/// template's upright one, whose +x is the screen's right) while its unit turns, so the bar's shift
+/// along its parent's x narrows it towards the screen's right on a unit facing either way. Restored
+/// after the units have moved and turned, before anything is drawn.
+class HeathBarHolder final : public Engine::Component {
+public:
+    void LateUpdate() override;
+
+protected:
+    void Awake() override;
+
+private:
+    Engine::Quaternion m_InitRotation{1, 0, 0, 0};  // world rotation when created
+    // The parent's world rotation when the holder's was last restored; nothing to write while it holds.
     Engine::Quaternion m_LastParentRotation{0, 0, 0, 0};
 };
 

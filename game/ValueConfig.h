@@ -11,7 +11,7 @@ namespace ArmyBattle {
 /// The most units one side of a fight may field: the soldiers a player owns and the enemies of a
 /// level. Set-up and fight grow with the army; at this size a level still sets up in a moment and a
 /// fight stays playable. A tuned count beyond it is clamped, with a warning, where it is used; a stored
-/// one is refused as damage when the record is read (the same bound).
+/// one is brought down to it, with a warning, when the record is read (the same bound).
 inline constexpr std::int32_t kMaxArmySize = Qarn::MAX_ARMY_SIZE;
 
 class ValueConfig final : public Engine::Component {

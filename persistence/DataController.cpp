@@ -29,9 +29,10 @@ void DataController::Awake() {
 
 void DataController::LoadData() {
     RecordRead read;
-    auto loaded = LoadRecordOrDefaults<PlayerSecret>(Secure(), PLAYER_DATA_KEY, "player record",
-                                                     PlayerSecretRangeProblem, &read);
+    auto loaded = LoadRecordOrDefaults<PlayerSecret>(Secure(), PLAYER_DATA_KEY, "player record", &read);
     m_DamagedKey = read.keptAs;
+    if (std::string changed = BringWithinFieldableBounds(loaded); !changed.empty())
+        Engine::Log::Warning("The stored player record holds more than the game fields: " + changed);
     Pool::Set<PlayerSecret>(std::make_shared<PlayerSecret>(loaded));
 }
 

@@ -6,10 +6,12 @@
 // Besides pause and quit, the game saves at its checkpoints (SaveCheckpoint: a game over, a granted
 // reward), so that an app killed without warning loses at most the fight in progress.
 //
-// A stored record that cannot be decrypted or parsed, or whose values are outside the ranges the game
-// can play (PlayerSecretRangeProblem), is never replaced unseen: before anything is written over it,
-// its stored text is copied to the plain store under "PlayerData.damaged.<UTC timestamp>" and an error
-// says so; the game then starts from the defaults. A save that fails is logged at error level.
+// A stored record that reads is always played on: a level or soldier count beyond what the game can
+// field is brought within the bound (one warning), and every other value, negative ones included, is
+// kept as stored. A stored record that cannot be decrypted, fails its digest, does not parse or has a
+// member of the wrong type is never replaced unseen: before anything is written over it, its stored
+// text is copied to the plain store under "PlayerData.damaged.<UTC timestamp>" and an error says so;
+// the game then starts from the defaults. A save that fails is logged at error level.
 
 #include <memory>
 #include <string_view>

@@ -10,10 +10,9 @@
 namespace Qarn {
 
 /// The largest army the game fields on one side (soldiers owned, enemies of a level). Shared by the
-/// stored record's range rules and the game's own limits, so a stored value the game would have to
-/// clamp is caught as damage when it is read.
+/// stored record's bounds and the game's own limits.
 inline constexpr std::int32_t MAX_ARMY_SIZE = 2000;
-/// The highest stored level accepted (zero-based). Levels grow their armies, so the bound is the army
+/// The highest stored level played (zero-based). Levels grow their armies, so the bound is the army
 /// bound: no level past it can be fielded in full.
 inline constexpr std::int32_t MAX_LEVEL = MAX_ARMY_SIZE;
 
@@ -30,23 +29,21 @@ struct PlayerSecret {
 };
 ENGINE_JSON_RECORD(PlayerSecret, isNoAds, highScore, currentUnitCount, level, money, isVibrate)
 
-/// Why a read record is outside the ranges the game can play (level and soldiers from 0 to their
-/// maximum, coins at least -1), empty when it is within them.
-inline std::string PlayerSecretRangeProblem(const PlayerSecret& record) {
-    auto outside = [](const char* name, std::int32_t value, std::int32_t low, std::int32_t high) {
-        if (value >= low && value <= high)
-            return std::string();
-        return std::string(name) + " " + std::to_string(value) + " is outside " + std::to_string(low) +
-               " to " + std::to_string(high);
+/// Brings a read record's level and soldier count down to what the game can field (MAX_LEVEL,
+/// MAX_ARMY_SIZE) and says what it changed, empty when nothing. Everything else, negative values
+/// included, is played as stored.
+inline std::string BringWithinFieldableBounds(PlayerSecret& record) {
+    std::string changed;
+    auto bound = [&changed](const char* name, std::int32_t& value, std::int32_t high) {
+        if (value <= high)
+            return;
+        changed += (changed.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(value) +
+                   " brought to " + std::to_string(high);
+        value = high;
     };
-    if (auto problem = outside("level", record.level, 0, MAX_LEVEL); !problem.empty())
-        return problem;
-    if (auto problem = outside("currentUnitCount", record.currentUnitCount, 0, MAX_ARMY_SIZE);
-        !problem.empty())
-        return problem;
-    if (record.money < -1)
-        return "money " + std::to_string(record.money) + " is below -1";
-    return {};
+    bound("level", record.level, MAX_LEVEL);
+    bound("currentUnitCount", record.currentUnitCount, MAX_ARMY_SIZE);
+    return changed;
 }
 
 }  // namespace Qarn

@@ -1,8 +1,9 @@
 #pragma once
 // Reading a whole record from a data service so that damage is never mistaken for absence and never
 // overwritten unseen. An entry that is stored but cannot be decrypted, fails its digest, is not a JSON
-// object, has a member of the wrong type, or holds a value the record's rules refuse is damaged: the
-// caller starts from the record's defaults, and KeepDamagedEntry keeps the stored text aside first.
+// object or has a member of the wrong type is damaged: the caller starts from the record's defaults,
+// and KeepDamagedEntry keeps the stored text aside first. A record that reads is always used; its
+// owner brings any value outside its range within it.
 
 #include <string>
 #include <string_view>
@@ -34,18 +35,11 @@ RecordRead ReadStoredRecord(IDataService& store, std::string_view key, Engine::J
 void KeepDamagedEntry(IDataService& store, std::string_view key, std::string_view what, RecordRead& read);
 
 /// ReadStoredRecord, then KeepDamagedEntry and the type's defaults when the entry is damaged.
-/// `refuse` answers why a parsed record is out of range, empty when it is acceptable.
-template <class T, class Refuse>
-T LoadRecordOrDefaults(IDataService& store, std::string_view key, std::string_view what, Refuse refuse,
+template <class T>
+T LoadRecordOrDefaults(IDataService& store, std::string_view key, std::string_view what,
                        RecordRead* outcome = nullptr) {
     T value{};
     RecordRead read = ReadStoredRecord(store, key, Engine::Json::ValueRef::Of(value));
-    if (read.outcome == RecordRead::Outcome::Loaded) {
-        if (std::string problem = refuse(value); !problem.empty()) {
-            read.outcome = RecordRead::Outcome::Damaged;
-            read.damage = std::move(problem);
-        }
-    }
     if (read.Damaged()) {
         KeepDamagedEntry(store, key, what, read);
         value = T{};

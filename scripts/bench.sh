@@ -62,6 +62,8 @@ TARGETS = [
     (r"^BM_BindingStep", "binding step ≤ 20 ms", ("time", "<=", 2e7)),
     (r"^BM_ParseCSVWithRegex", "comparison: the regular-expression split ParseCSV replaced", None),
     (r"^BM_ParseCSV", "ParseCSV ≥ 100 MB/s", ("bytes_per_second", ">=", 100e6)),
+    (r"^BM_EverySingleBitFlipOfARealStore", "every single-bit flip of a real store and of its second copy: 100 % keep the last commit's level and coins",
+     [("kept_percent", ">=", 100), ("unopenable", "<=", 0)]),
     (r"^BM_MassBattleFrame", "500 vs 500 fight: frame median ≤ 1.5 ms", ("median_ms", "<=", 1.5)),
     (r"^BM_LevelSetUp/2000", "level set-up: cost per unit at 2,000 a side ≤ 1.5 × at 500",
      ("ratio", r"^BM_LevelSetUp/500", "us_per_unit", "<=", 1.5)),

@@ -6,6 +6,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "services/ServicesConfig.h"
 
 namespace Qarn {
 
@@ -21,34 +22,39 @@ void LogError(const std::string& message) {
 
 }  // namespace
 
-bool AnalyticABTestModule::CheckDescription(const ABTestConfig& config) {
+bool AnalyticABTestModule::CheckDescription(const ABTestConfig& config, std::string& firstFault) {
     bool ok = true;
+    // Each fault is logged as it is found; the first is also kept, by member, for the one message that
+    // names the test.
+    auto fault = [&](const std::string& logText, const char* member, const std::string& reason) {
+        LogError(logText);
+        if (ok)
+            firstFault = std::string("member \"") + member + "\" " + reason;
+        ok = false;
+    };
     const std::string& key = config.KeyName;
-    if (IsBlank(key)) {
-        LogError("Key name is empty");
-        ok = false;
-    }
-    if (m_Configs.count(key) != 0) {
-        LogError("Duplicate key name");
-        ok = false;
-    }
+    if (IsBlank(key))
+        fault("Key name is empty", "KeyName", "is empty");
+    if (m_Configs.count(key) != 0)
+        fault("Duplicate key name", "KeyName", "names an earlier test too");
     const std::vector<std::string>& groups = config.ListEventsAB;
+    if (groups.empty()) {
+        ok = false;
+        firstFault = "member \"ListEventsAB\" is empty";
+    }
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (IsBlank(groups[i])) {
-            LogError("event name is empty:" + key);
-            ok = false;
-        }
+        if (IsBlank(groups[i]))
+            fault("event name is empty:" + key, "ListEventsAB", "holds an empty event name");
         if (std::find(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(i), groups[i]) !=
-            groups.begin() + static_cast<std::ptrdiff_t>(i)) {
-            LogError("Duplicate event name:" + key);
-            ok = false;
-        }
+            groups.begin() + static_cast<std::ptrdiff_t>(i))
+            fault("Duplicate event name:" + key, "ListEventsAB",
+                  "names the event \"" + groups[i] + "\" twice");
     }
     const std::vector<std::int32_t>& weights = config.ListRandomRatio;
-    if (weights.size() != groups.size()) {
-        LogError("Event array and ratio array are not same size:" + key);
-        ok = false;
-    }
+    if (weights.size() != groups.size())
+        fault("Event array and ratio array are not same size:" + key, "ListRandomRatio",
+              "holds " + std::to_string(weights.size()) + " ratios for " + std::to_string(groups.size()) +
+                  " events");
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < weights.size(); ++i) {
         if (weights[i] == 0) {
@@ -58,16 +64,14 @@ bool AnalyticABTestModule::CheckDescription(const ABTestConfig& config) {
         }
         sum += weights[i];
     }
-    if (sum == 0) {
-        LogError("Sum ratio = 0:" + key);
-        ok = false;
-    }
+    if (sum == 0)
+        fault("Sum ratio = 0:" + key, "ListRandomRatio", "sums to 0");
     // The forced group is announced by name, so it must be one of the groups.
     if (config.IsForceValue &&
-        (config.ForceValue < 0 || static_cast<std::size_t>(config.ForceValue) >= groups.size())) {
-        LogError("Force value is not an event index:" + key);
-        ok = false;
-    }
+        (config.ForceValue < 0 || static_cast<std::size_t>(config.ForceValue) >= groups.size()))
+        fault("Force value is not an event index:" + key, "ForceValue",
+              "is " + std::to_string(config.ForceValue) + ", not an index of the " +
+                  std::to_string(groups.size()) + " events, while IsForceValue is on");
     return ok;
 }
 
@@ -75,11 +79,16 @@ void AnalyticABTestModule::SetUpTest(const ABTestConfig& config, std::int32_t ve
                                      std::function<void(const std::string&)> actionLog) {
     if (m_IsStopping)
         return;
-    if (!CheckDescription(config)) {
-        if (Engine::Application::IsDevelopmentHost())
+    if (std::string fault; !CheckDescription(config, fault)) {
+        const std::string named =
+            std::string(SERVICES_CONFIG_FILE) + ": A/B test \"" + config.KeyName + "\": " + fault;
+        if (Engine::Application::IsDevelopmentHost()) {
+            Engine::Log::Warning("The A/B test \"" + config.KeyName + "\" is left out (" + named + ")");
             return;
+        }
         // A shipped build with a broken test must not run with groups nobody meant.
         Engine::Log::Error("AB test description error, stopping the app: " + config.KeyName);
+        Engine::Log::Error(named + "; the app stops");
         m_IsStopping = true;
         Engine::Application::Quit(AB_TEST_CONFIG_EXIT_CODE);
         return;

@@ -2,9 +2,10 @@
 // A/B tests over a data service. Per test it stores the assigned group under the test's KeyName and
 // the build's version code under "Ver" + KeyName; nothing deletes them, so a user is never re-drawn.
 //
-// A faulty description (see SetUpTest) is logged at error level with lines starting "AB ". In the
-// development host the test is only left out; on a device the app stops: the module asks the engine
-// to quit with AB_TEST_CONFIG_EXIT_CODE and sets up, draws and stores nothing more.
+// A faulty description (see SetUpTest) is logged at error level with lines starting "AB ", and named
+// in one more line: the configuration file, the test and the member. In the development host the test
+// is only left out (one warning names it); on a device the app stops: the module asks the engine to
+// quit with AB_TEST_CONFIG_EXIT_CODE and sets up, draws and stores nothing more.
 
 #include <cstdint>
 #include <functional>
@@ -20,15 +21,16 @@ class IDataService;
 
 class AnalyticABTestModule final : public IAnalyticABTestService {
 public:
-    /// Exit status of an app stopped by a faulty A/B test description (sysexits' EX_CONFIG).
-    static constexpr int AB_TEST_CONFIG_EXIT_CODE = 78;
+    /// Exit status of an app stopped by a faulty A/B test description: the program's code for a bad
+    /// configuration asset (app/ExitCodes.h).
+    static constexpr int AB_TEST_CONFIG_EXIT_CODE = 2;
 
     /// `dataService` is not owned and must outlive the module.
     explicit AnalyticABTestModule(IDataService& dataService) : m_Data(dataService) {}
 
     /// Errors: an empty or blank KeyName, a KeyName already registered, an empty or repeated group
-    /// name, weights and groups of different counts, weights summing to 0, a forced group that is not
-    /// a group index. A zero weight is only a warning.
+    /// name, no groups, weights and groups of different counts, weights summing to 0, a forced group
+    /// (IsForceValue on) that is not a group index. A zero weight is only a warning.
     void SetUpTest(const ABTestConfig& config, std::int32_t versionCode, bool isNewInstall,
                    std::function<void(const std::string&)> actionLog) override;
     bool IsActive(const std::string& keyNameAB) override;
@@ -43,8 +45,9 @@ public:
     static std::int32_t WeightedIndex(const std::vector<std::int32_t>& weights, std::int32_t groupCount);
 
 private:
-    /// The description's errors, each already logged; true when there were none.
-    bool CheckDescription(const ABTestConfig& config);
+    /// The description's errors, each already logged; true when there were none. `firstFault` names the
+    /// first one's member and what is wrong with it.
+    bool CheckDescription(const ABTestConfig& config, std::string& firstFault);
 
     IDataService& m_Data;
     std::map<std::string, ABTestConfig> m_Configs;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -70,16 +71,6 @@ void DailyMissionModule::SetConfig(const std::vector<DailyMissionConfig>& config
         return;
     }
     m_MissionData = std::move(stored);
-    bool logged = false;
-    for (auto& [key, mission] : m_MissionData)
-        if (mission.Value < 0 || mission.Value > MAX_PROGRESS) {
-            if (!logged)
-                Engine::Log::Warning(
-                    fmt::format("Daily missions: stored progress out of range, counted as none: {} = {}", key,
-                                mission.Value));
-            logged = true;
-            mission.Value = 0;
-        }
     // A mission added to the configuration since the progress was stored starts at zero rather than
     // failing every call until the next reset.
     for (const auto& [key, config] : m_Configs)
@@ -110,7 +101,7 @@ void DailyMissionModule::WriteLastDay(const Engine::DateTime& moment) {
 }
 
 void DailyMissionModule::CheckNewDay() {
-    Engine::DateTime now = m_Clock();
+    const Engine::DateTime now = m_Clock();
     if (!m_LastDay) {
         m_LastDay = ReadLastDay();
         // Nothing stored yet: today counts as reset now, and is stored so that a later run on another
@@ -121,12 +112,8 @@ void DailyMissionModule::CheckNewDay() {
             return;
         }
     }
-    // A clock set back counts as the last reset's moment, so that setting it back and forward again
-    // never starts a day twice.
-    if (now < *m_LastDay)
-        now = *m_LastDay;
-    // The calendar date, year included: the same day of another year is another day.
-    if (m_LastDay->Date() == now.Date())
+    // Only the day of the year counts: the same day of another year is not a new day.
+    if (m_LastDay->DayOfYear() == now.DayOfYear())
         return;
     if (now.Hour() < m_HourChangeDay)
         return;
@@ -156,28 +143,25 @@ const DailyMissionConfig& DailyMissionModule::Config(std::string_view keyName) c
 
 // ---- progress --------------------------------------------------------------------------------------
 
-namespace {
-std::int32_t ClampProgress(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, DailyMissionModule::MAX_PROGRESS));
-}
-}  // namespace
-
 void DailyMissionModule::AddValue(std::string_view keyName, std::int32_t value) {
     CheckNewDay();
     MissionData& mission = Mission(keyName);
-    mission.Value = ClampProgress(std::int64_t{mission.Value} + value);
+    // A sum beyond the 32-bit range stays at its end rather than wrapping.
+    mission.Value = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{mission.Value} + value, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
 }
 
 void DailyMissionModule::SetValue(std::string_view keyName, std::int32_t value) {
     CheckNewDay();
-    Mission(keyName).Value = ClampProgress(value);
+    Mission(keyName).Value = value;
 }
 
 void DailyMissionModule::SetValueIfHigher(std::string_view keyName, std::int32_t value) {
     CheckNewDay();
     MissionData& mission = Mission(keyName);
     if (mission.Value < value)
-        mission.Value = ClampProgress(value);
+        mission.Value = value;
 }
 
 std::int32_t DailyMissionModule::GetValue(std::string_view keyName) {

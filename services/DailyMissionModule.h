@@ -4,13 +4,12 @@
 //
 // A new day begins once the local calendar date differs from the last reset's and the local hour has
 // reached the change hour: the first progress call from then on clears every mission's progress and
-// claim and stores the new moment. A clock reading before the last reset counts as that moment, so a
-// clock set back and forward again never starts a day twice. Progress changes reach the store only
-// through SaveData (and a reset, which writes without saving). Stored values that cannot be read count
-// as absent (logged at warning level). A key that is not configured throws std::out_of_range naming it.
+// claim and stores the new moment. Progress changes reach the store only through SaveData (and a
+// reset, which writes without saving). Stored values that cannot be read count as absent (logged at
+// warning level). A key that is not configured throws std::out_of_range naming it.
 //
-// Progress stays within 0 to MAX_PROGRESS: every change is clamped to that range (nothing overflows),
-// and a stored progress outside it is damage, read as 0 (logged once per load).
+// Progress is whatever the game sets, negative values included, and is read back as stored; only an
+// addition that would leave the 32-bit range stops at its end.
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +29,6 @@ class DailyMissionModule final : public IDailyMissionService {
 public:
     /// The local time of the device; tests give a clock of their own.
     using LocalClock = std::function<Engine::DateTime()>;
-    /// The highest progress a mission holds; one below the top of the 32-bit range.
-    static constexpr std::int32_t MAX_PROGRESS = 2'147'483'646;
 
     /// `hourChangeDay` is the local hour (0-23) from which a new date resets the missions. `data` is
     /// not owned and must outlive the module. `clock` answers the current local time.

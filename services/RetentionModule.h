@@ -3,10 +3,12 @@
 // clock was read ("Dx") and the day number since the first reading ("Dy"), both starting at 1.
 //
 // Stored through the data service: "Retention.FirstTime" and "Retention.LastTime" as local-time tick
-// counts in decimal text, "Retention.CountDate" and "Retention.CountDay" as integers. A tick text that
-// does not read as a moment, and a stored counter below 1 or at the top of its range, are treated as
-// absent (each kind logged once per run). Nothing here saves the store. "Retention.LastTime" is the
-// latest moment seen: a clock reading before it counts as that moment.
+// counts in decimal text, "Retention.CountDate" and "Retention.CountDay" as integers. Every update
+// stores its own reading as the last one, and any change of date from the last reading adds a date, a
+// clock set back to an earlier date included. The counters are read as stored; a date added at the top
+// of the range leaves the count there. A tick text that does not read as a moment is treated as absent
+// (logged once per run), and the counters of that update are then kept at 1 or above. Nothing here
+// saves the store.
 
 #include <cstdint>
 #include <optional>
@@ -41,17 +43,15 @@ public:
     std::int32_t m_CountDay = 1;
 
 private:
-    /// The moment stored under `key`, or none when the key is absent or its text is not a tick count.
-    std::optional<Engine::DateTime> ReadTicks(const char* key);
-    /// The counter stored under `key`: 1 when absent or out of range.
-    std::int32_t ReadCounter(const char* key);
+    /// The moment stored under `key`, or none when the key is absent or its text is not a tick count
+    /// (which also sets `unreadable`).
+    std::optional<Engine::DateTime> ReadTicks(const char* key, bool& unreadable);
 
     IDataService& m_Data;
     ITimeServer& m_Time;
     Engine::DateTime m_FirstTime;
     Engine::DateTime m_LastTime;
     bool m_LoggedBadTicks = false;
-    bool m_LoggedBadCounter = false;
 };
 
 }  // namespace Qarn

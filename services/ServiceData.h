@@ -15,14 +15,15 @@ struct ServiceData {
 };
 ENGINE_JSON_RECORD(ServiceData, isInterFallbackForReward, timeCheckType)
 
-/// Why a read service record cannot be used (a time check type this build does not know), empty when
-/// it can.
-inline std::string ServiceDataRangeProblem(const ServiceData& record) {
+/// Brings a read service record within range: a time check type this build does not know becomes
+/// the default one. Says what it changed, empty when nothing.
+inline std::string BringWithinRange(ServiceData& record) {
     auto type = static_cast<std::int32_t>(record.timeCheckType);
-    if (type < static_cast<std::int32_t>(TimeCheckType::AllOffline) ||
-        type > static_cast<std::int32_t>(TimeCheckType::Mix))
-        return "timeCheckType " + std::to_string(type) + " is not a known check type";
-    return {};
+    if (type >= static_cast<std::int32_t>(TimeCheckType::AllOffline) &&
+        type <= static_cast<std::int32_t>(TimeCheckType::Mix))
+        return {};
+    record.timeCheckType = ServiceData{}.timeCheckType;
+    return "timeCheckType " + std::to_string(type) + " is not a known check type; the default is used";
 }
 
 }  // namespace Qarn

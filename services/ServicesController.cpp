@@ -288,9 +288,12 @@ void ServicesController::InitBindingInjection() {
     m_TimeServer = std::make_unique<TimeServerModule>(*this, *m_Json);
     m_EventCount = std::make_unique<EventCountModule>(*m_DataNormal);
     m_Retention = std::make_unique<RetentionModule>(*m_DataNormal, *m_TimeServer);
-    // A damaged record counts as absent: kept aside, reported, and replaced by the defaults.
-    m_ServiceData = std::make_shared<ServiceData>(LoadRecordOrDefaults<ServiceData>(
-        *m_DataSecure, SERVICE_DATA_KEY, "service record", ServiceDataRangeProblem));
+    // A damaged record counts as absent: kept aside, reported, and replaced by the defaults. One that
+    // reads is used, any value out of range brought within it.
+    m_ServiceData = std::make_shared<ServiceData>(
+        LoadRecordOrDefaults<ServiceData>(*m_DataSecure, SERVICE_DATA_KEY, "service record"));
+    if (std::string changed = BringWithinRange(*m_ServiceData); !changed.empty())
+        Engine::Log::Warning("The stored service record is out of range: " + changed);
     Pool::Set<ServiceData>(m_ServiceData);
 }
 

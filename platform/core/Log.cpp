@@ -42,37 +42,67 @@ const char* LogTypeName(LogType type) {
     return "Log";
 }
 
-std::string EscapeControlCharacters(std::string_view text) {
-    auto isControl = [](std::size_t at, std::string_view in) {
-        const auto byte = static_cast<unsigned char>(in[at]);
-        if (byte < 0x20 || byte == 0x7f)
-            return 1;
-        // U+0080 to U+009F (C1, NEL among them) in UTF-8: two bytes.
-        if (byte == 0xc2 && at + 1 < in.size() && static_cast<unsigned char>(in[at + 1]) < 0xa0 &&
-            static_cast<unsigned char>(in[at + 1]) >= 0x80)
-            return 2;
+namespace {
+
+/// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 when the bytes there are not
+/// one (a stray continuation byte, a sequence cut short, an overlong form, a surrogate, past U+10FFFF).
+int Utf8SequenceLength(std::string_view in, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
         return 0;
-    };
+    }
+    if (at + static_cast<std::size_t>(length) > in.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
+            return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string EscapeControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const int width = isControl(at, text);
-        if (width == 0) {
-            out += text[at++];
-            continue;
-        }
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (width == 2)
+        const int length = Utf8SequenceLength(text, at);
+        if (length == 0) {
+            out += fmt::format("\\x{:02x}", byte);  // not UTF-8: the byte alone
+            ++at;
+        } else if (length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0) {
+            // U+0080 to U+009F (C1, NEL among them).
             out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[at + 1]));
-        else if (byte == '\n')
-            out += "\\n";
-        else if (byte == '\r')
-            out += "\\r";
-        else if (byte == '\t')
-            out += "\\t";
-        else
-            out += fmt::format("\\x{:02x}", byte);
-        at += static_cast<std::size_t>(width);
+            at += 2;
+        } else if (length > 1 || (byte >= 0x20 && byte != 0x7f)) {
+            out.append(text.substr(at, static_cast<std::size_t>(length)));
+            at += static_cast<std::size_t>(length);
+        } else {
+            if (byte == '\n')
+                out += "\\n";
+            else if (byte == '\r')
+                out += "\\r";
+            else if (byte == '\t')
+                out += "\\t";
+            else
+                out += fmt::format("\\x{:02x}", byte);
+            ++at;
+        }
     }
     return out;
 }

@@ -4,7 +4,8 @@
 //
 // Messages often carry outside text (web answers, stored values), so no message can break its line or
 // drive a terminal: control characters are written escaped, in the ring too ("\n", "\r", "\t",
-// "\x1b" for the other C0 characters and DEL, "\u0085" for the C1 characters of UTF-8).
+// "\x1b" for the other C0 characters and DEL, "\u0085" for the C1 characters of UTF-8), and so is
+// every byte that is not part of well-formed UTF-8 ("\xff"), so each line is valid UTF-8.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +22,8 @@ enum class LogType : int { Error = 0, Assert = 1, Warning = 2, Log = 3, Exceptio
 /// Printable name of a type ("Error", "Assert", "Warning", "Log", "Exception").
 const char* LogTypeName(LogType type);
 
-/// `text` with its control characters escaped as the log writes them (see above).
+/// `text` with its control characters escaped as the log writes them (see above), and every byte that
+/// is not part of well-formed UTF-8 written as \xNN.
 std::string EscapeControlCharacters(std::string_view text);
 
 struct LogEntry {

@@ -83,6 +83,15 @@ std::string Crypto::Md5Hex(std::string_view text) {
     return HexEncode({digest, length});
 }
 
+Bytes Crypto::Sha256(std::string_view message) {
+    Bytes out(32);
+    unsigned int length = 0;
+    if (!EVP_Digest(message.data(), message.size(), out.data(), &length, EVP_sha256(), nullptr))
+        throw CryptoError("SHA-256 failed");
+    out.resize(length);
+    return out;
+}
+
 Bytes Crypto::HmacSha256(std::span<const std::uint8_t> key, std::string_view message) {
     Bytes out(32);
     unsigned int length = 0;

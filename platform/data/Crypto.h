@@ -1,5 +1,5 @@
 #pragma once
-// The published primitives the stores build on, over OpenSSL's libcrypto: MD5, SHA-256 HMAC,
+// The published primitives the stores build on, over OpenSSL's libcrypto: MD5, SHA-256 and its HMAC,
 // PBKDF2 (HMAC-SHA1 and HMAC-SHA256), AES-256-CBC with PKCS #7 padding, AES-256-GCM, Base64
 // (RFC 4648, standard alphabet with "=" padding) and secure random bytes. Thread-safe.
 
@@ -25,6 +25,8 @@ class Crypto {
 public:
     /// MD5 of the bytes of `text` as 32 lowercase hex digits.
     static std::string Md5Hex(std::string_view text);
+    /// SHA-256 of the bytes of `message` (32 bytes).
+    static Bytes Sha256(std::string_view message);
     /// HMAC-SHA-256 of `message` under `key` (32 bytes).
     static Bytes HmacSha256(std::span<const std::uint8_t> key, std::string_view message);
 

@@ -21,7 +21,12 @@
 
 namespace Engine::Json {
 
-/// The whole file at `path` as text. Throws Error ("<path>: cannot be read") when it cannot be read.
+/// The most a configuration file may hold: 1 MB.
+inline constexpr std::size_t kLargestTextFile = 1024 * 1024;
+
+/// The whole file at `path` as text. Only a regular file (or a link to one) of at most
+/// kLargestTextFile bytes is read; for anything else (missing, a folder, a device, pipe or socket,
+/// larger, unreadable) it throws Error("<path>: <what is wrong>").
 std::string ReadTextFile(const std::filesystem::path& path);
 
 /// Throws Error("<fileName>: member \"<member>\" <reason>").

@@ -42,8 +42,11 @@ public:
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
-    /// Commits the changes since the last Save; false (logged) when the file cannot be written.
-    static bool Save() { return Store().Save(); }
+    /// Commits the changes since the last Save; false (logged) when the file cannot be written, or when
+    /// a save failed a moment ago and the back-off has not passed (see PreferenceStore::SaveTiming).
+    static bool Save(PreferenceStore::SaveTiming timing = PreferenceStore::SaveTiming::BackOffAfterFailure) {
+        return Store().Save(timing);
+    }
 };
 
 }  // namespace Engine

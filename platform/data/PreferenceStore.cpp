@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +14,9 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/data/StoreCopy.h"
 
 namespace Engine {
 
@@ -51,15 +52,32 @@ std::string LastError(sqlite3* database) {
     return database ? sqlite3_errmsg(database) : "out of memory";
 }
 
-bool IsBusy(int code) {
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+/// Only a result that says the file cannot be reached now (busy, locked, cannot open, read-only,
+/// permission, I/O, full, out of memory) leaves the file alone. Every other result SQLite gives for a
+/// file it has opened (corrupt, not a database, a schema it cannot parse or whose functions it does not
+/// know, a header out of range, a failed constraint) comes from the bytes, and so is damage.
+bool IsUnavailability(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_NOMEM:
+        case SQLITE_NOLFS:
+        case SQLITE_PROTOCOL:
+        case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
 }
 
-/// Only SQLite's own verdict that the bytes are not a sound database is damage; every other failure
-/// (busy, locked, cannot open, read-only, permission, I/O, full, out of memory) says nothing about
-/// the file and must not cost the player their progress.
 [[noreturn]] void ThrowFor(int code, std::string reason) {
-    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+    if (!IsUnavailability(code))
         throw Unreadable{std::move(reason)};
     throw Unavailable{std::move(reason)};
 }
@@ -165,13 +183,14 @@ struct PrefsDatabase {
     Statement upsert;
     Statement remove;
     Statement removeAll;
-    Statement keepRowAside;  // renames a damaged row's key so that the key can be written afresh
+    Statement keepRowAside;        // renames a damaged row's key so that the key can be written afresh
+    std::uint32_t generation = 0;  // the last commit's number: the file's user_version, and the copy's
 };
 }  // namespace detail
 
 namespace {
 
-using Values = std::map<std::string, std::variant<std::int32_t, float, std::string>, std::less<>>;
+using Values = detail::StoreValues;
 using KeySet = std::set<std::string, std::less<>>;
 
 /// The name a first start builds the store under before it takes the real one.
@@ -198,15 +217,27 @@ void SyncPath(const fs::path& path, int flags) {
         throw Unavailable{"cannot write " + path.string() + " to disk: " + std::strerror(syncError)};
 }
 
+/// The connection keeps its locks until it closes (exclusive locking mode): the store's own lock file
+/// already keeps every other game away, so the write-ahead log needs no shared-memory index, and no
+/// file is ever mapped into memory (a mapped file that becomes unwritable kills the process).
 Connection OpenConnection(const fs::path& path, int flags, std::chrono::milliseconds busyTimeout) {
     sqlite3* raw = nullptr;
     int opened = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection connection(raw);
     if (opened != SQLITE_OK)
-        ThrowFor(opened, LastError(raw));
+        throw Unavailable{LastError(raw)};
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout.count()));
+    // Set before the first read, so that write-ahead logging never opens the -shm file.
+    Execute(raw, "PRAGMA locking_mode = EXCLUSIVE");
     return connection;
+}
+
+/// A file that the system lets us write (checked before opening) and that SQLite still takes as
+/// read-only has a header naming a file format SQLite cannot write: that is damage.
+[[noreturn]] void ThrowReadOnly(std::string reason) {
+    throw Unreadable{"its header is out of range (SQLite takes the writable file as read-only: " + reason +
+                     ")"};
 }
 
 /// Builds a complete empty store (journal mode and schema) under a temporary name, makes it durable
@@ -215,6 +246,11 @@ Connection OpenConnection(const fs::path& path, int flags, std::chrono::millisec
 void CreateStore(const fs::path& path, std::chrono::milliseconds busyTimeout) {
     const fs::path building = CreationName(path);
     RemoveWithJournal(building);
+    // A first start that fails (a full disk, say) leaves nothing behind.
+    struct RemoveUnlessRenamed {
+        const fs::path& building;
+        ~RemoveUnlessRenamed() { RemoveWithJournal(building); }
+    } cleanup{building};
     {
         Connection connection =
             OpenConnection(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyTimeout);
@@ -232,6 +268,23 @@ void CreateStore(const fs::path& path, std::chrono::milliseconds busyTimeout) {
     SyncPath(path.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
+/// The value of a row read as (key, type, value), none when the value does not fit its type.
+std::optional<std::variant<std::int32_t, float, std::string>> RowValue(sqlite3_stmt* row) {
+    const std::string type = ColumnText(row, 1);
+    const int storage = sqlite3_column_type(row, 2);
+    if (type == "int" && storage == SQLITE_INTEGER) {
+        const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+        if (number >= std::numeric_limits<std::int32_t>::min() &&
+            number <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(number);
+    } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+        return static_cast<float>(sqlite3_column_double(row, 2));
+    } else if (type == "string" && storage == SQLITE_TEXT) {
+        return ColumnText(row, 2);
+    }
+    return std::nullopt;
+}
+
 /// Opens `path` as the store's database and loads its rows into `values`, the keys of rows whose
 /// value does not fit their type into `damaged`. Throws Unreadable when the file is damaged and
 /// Unavailable when it cannot be used now; a missing file is created first (`created`).
@@ -245,6 +298,11 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
         throw Unreadable{"not a regular file"};
     if (created)
         CreateStore(path, busyTimeout);
+    // A file or medium that cannot be written is told apart before SQLite opens it read-only.
+    struct statvfs medium {};
+    if ((::statvfs(path.c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0) ||
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw Unavailable{"the file is read-only"};
 
     Connection connection = OpenConnection(path, SQLITE_OPEN_READWRITE, busyTimeout);
     sqlite3* raw = connection.get();
@@ -267,33 +325,33 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
         throw Unreadable{"holds another schema"};
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    // From here on the file is ours: failing to write it is reported and the file left alone.
+    // From here on the file is ours: failing to write it is reported and the file left alone. A write
+    // transaction begun (within the busy timeout) and rolled back proves, before the player plays,
+    // that the saves can be written; the exclusive lock it takes is kept until the store closes.
     if (sqlite3_db_readonly(raw, "main") == 1)
-        throw Unavailable{"the file is read-only"};
+        ThrowReadOnly("the file is read-only");
     Execute(raw, "PRAGMA journal_mode = WAL");
     Execute(raw, "PRAGMA synchronous = FULL");
+    {
+        std::string failure;
+        if (int code = TryExecute(raw, "BEGIN IMMEDIATE", failure); code != SQLITE_OK) {
+            if ((code & 0xff) == SQLITE_READONLY)
+                ThrowReadOnly(failure);
+            ThrowFor(code, "it cannot be written: " + failure);
+        }
+        Execute(raw, "ROLLBACK");
+    }
 
     auto rows =
         Prepare(raw, "SELECT key, type, value FROM prefs INDEXED BY sqlite_autoindex_prefs_1 ORDER BY key");
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         std::string key = ColumnText(rows.get(), 0);
-        std::string type = ColumnText(rows.get(), 1);
-        int storage = sqlite3_column_type(rows.get(), 2);
-        if (type == "int" && storage == SQLITE_INTEGER) {
-            sqlite3_int64 number = sqlite3_column_int64(rows.get(), 2);
-            if (number >= std::numeric_limits<std::int32_t>::min() &&
-                number <= std::numeric_limits<std::int32_t>::max()) {
-                values.insert_or_assign(std::move(key), static_cast<std::int32_t>(number));
-                continue;
-            }
-        } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-            values.insert_or_assign(std::move(key), static_cast<float>(sqlite3_column_double(rows.get(), 2)));
-            continue;
-        } else if (type == "string" && storage == SQLITE_TEXT) {
-            values.insert_or_assign(std::move(key), ColumnText(rows.get(), 2));
+        if (auto value = RowValue(rows.get())) {
+            values.insert_or_assign(std::move(key), std::move(*value));
             continue;
         }
+        const std::string type = ColumnText(rows.get(), 1);
         // A row kept aside earlier was reported when it was found.
         if (key.find(kDamagedMark) == std::string::npos)
             Log::Error("Preference store: the row of key " + key +
@@ -305,6 +363,12 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
         ThrowFor(sqlite3_extended_errcode(raw), LastError(raw));
 
     auto database = std::make_unique<detail::PrefsDatabase>();
+    {
+        auto version = Prepare(raw, "PRAGMA user_version");
+        if (sqlite3_step(version.get()) != SQLITE_ROW)
+            ThrowFor(sqlite3_extended_errcode(raw), LastError(raw));
+        database->generation = static_cast<std::uint32_t>(sqlite3_column_int64(version.get(), 0));
+    }
     database->upsert =
         Prepare(raw,
                 "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
@@ -314,6 +378,32 @@ std::unique_ptr<detail::PrefsDatabase> OpenDatabase(const fs::path& path,
     database->keepRowAside = Prepare(raw, "UPDATE prefs SET key = ?2 WHERE key = ?1");
     database->connection = std::move(connection);
     return database;
+}
+
+/// What can still be read from a damaged store (moved aside to `damaged`): the rows SQLite hands out
+/// before it stops, each only when its value fits its type. Read without locks or writes, so the file
+/// stays exactly as it was found.
+Values SalvageRows(const fs::path& damaged) {
+    Values values;
+    sqlite3* raw = nullptr;
+    const std::string uri = "file:" + damaged.string() + "?mode=ro&immutable=1";
+    Connection connection(nullptr);
+    if (sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        connection.reset(raw);
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT key, type, value FROM prefs", -1, &rows, nullptr) == SQLITE_OK) {
+            Statement statement(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                std::string key = ColumnText(rows, 0);
+                if (key.find(kDamagedMark) == std::string::npos)
+                    if (auto value = RowValue(rows))
+                        values.insert_or_assign(std::move(key), std::move(*value));
+            }
+        }
+    } else {
+        sqlite3_close_v2(raw);
+    }
+    return values;
 }
 
 /// Moves the unreadable store and its journal out of the way. Throws std::system_error on failure.
@@ -389,8 +479,9 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
             m_Values = std::move(values);
             m_DamagedRows = std::move(damaged);
             m_Path = path;
-            if (created)
+            if (created && result.movedAside.empty())
                 Log::Info("Preference store created: " + path.string());
+            TakeSecondCopy(result, created && result.movedAside.empty());
             return result;
         } catch (const Unreadable& unreadable) {
             if (attempt > 0)
@@ -418,8 +509,69 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
     return fail(Failure::Unavailable, "Cannot create the preference store " + path.string());
 }
 
+fs::path PreferenceStore::CopyPath() const {
+    return WithSuffix(m_Path, kCopySuffix.data());
+}
+
+void PreferenceStore::WriteCopy() {
+    std::string failure;
+    if (!detail::WriteStoreCopy(CopyPath(), m_Database->generation, m_Values, failure))
+        Log::Warning("Preference store: its second copy could not be written (" + failure +
+                     "); the saved game itself is written");
+}
+
+// The newer valid copy wins: the second copy when the SQLite file was damaged, and when it holds a
+// commit at least as new as the file's whose values differ (a row damaged inside a sound file). A
+// store created because none was there (a player starting over by deleting it) starts afresh.
+void PreferenceStore::TakeSecondCopy(PrefsOpenResult& result, bool startedAfresh) {
+    detail::StoreCopy copy = detail::ReadStoreCopy(CopyPath());
+    if (copy.state == detail::StoreCopy::State::Damaged) {
+        std::error_code error;
+        fs::path aside = AsideName(CopyPath());
+        fs::rename(CopyPath(), aside, error);
+        Log::Error("The preference store's second copy " + CopyPath().string() + " is damaged (" +
+                   copy.problem + "); kept it aside as " + aside.string() + " and writing it anew");
+    }
+    const bool damagedFile = !result.movedAside.empty();
+    std::optional<Values> restored;
+    std::string from;
+    if (copy.state == detail::StoreCopy::State::Valid && !startedAfresh &&
+        (damagedFile || copy.generation >= m_Database->generation) &&
+        !detail::SameValues(copy.values, m_Values)) {
+        restored = std::move(copy.values);
+        from = "its second copy " + CopyPath().string();
+    } else if (damagedFile && copy.state != detail::StoreCopy::State::Valid) {
+        if (Values salvaged = SalvageRows(result.movedAside); !salvaged.empty()) {
+            restored = std::move(salvaged);
+            from = "what could still be read of the damaged file " + result.movedAside.string();
+        }
+    }
+    m_Database->generation = std::max(m_Database->generation, copy.generation);
+    if (!restored) {
+        // A store started afresh replaces the copy at once: left as it was, it would pass for the newer
+        // one at the next open.
+        if (startedAfresh || copy.state != detail::StoreCopy::State::Valid ||
+            copy.generation != m_Database->generation)
+            WriteCopy();
+        return;
+    }
+    for (const auto& [key, value] : m_Values)
+        if (!restored->count(key))
+            m_Changed.insert(key);
+    for (const auto& [key, value] : *restored) {
+        auto it = m_Values.find(key);
+        if (it == m_Values.end() || !detail::SameValues({{key, it->second}}, {{key, value}}))
+            m_Changed.insert(key);
+    }
+    m_Values = std::move(*restored);
+    result.restoredFrom = from;
+    Log::Error("The preference store " + m_Path.string() + " was restored from " + from + " (" +
+               std::to_string(m_Changed.size()) + " entries changed)");
+    Save(SaveTiming::Now);
+}
+
 bool PreferenceStore::Close() {
-    bool saved = !m_Database || Save();
+    bool saved = !m_Database || Save(SaveTiming::Now);
     CloseWithoutSaving();
     return saved;
 }
@@ -440,6 +592,8 @@ void PreferenceStore::ClearMemory() {
     m_DamagedRows.clear();
     m_DeletedAll = false;
     m_LastSaveError.clear();
+    m_SaveBackOff = {};
+    m_RetryAt = {};
 }
 
 void PreferenceStore::Set(std::string_view key, Value value) {
@@ -511,7 +665,7 @@ std::vector<std::string> PreferenceStore::Keys() const {
     return keys;
 }
 
-bool PreferenceStore::Save() {
+bool PreferenceStore::Save(SaveTiming timing) {
     if (!m_Database) {
         m_Changed.clear();
         m_DeletedAll = false;
@@ -519,20 +673,23 @@ bool PreferenceStore::Save() {
     }
     if (m_Changed.empty() && !m_DeletedAll)
         return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (timing == SaveTiming::BackOffAfterFailure && now < m_RetryAt)
+        return false;  // m_LastSaveError still says why
+    // The store holds its file's lock from Open on, so a commit never waits for another connection: a
+    // full disk or an I/O error fails at once.
     std::string failure;
-    int code = Commit(failure);
-    if (code != SQLITE_OK) {
-        // A busy file was already waited for by the commit itself; anything else gets the same wait.
-        if (!IsBusy(code))
-            std::this_thread::sleep_for(m_BusyTimeout);
-        code = Commit(failure);
-    }
-    if (code != SQLITE_OK) {
+    if (Commit(failure) != SQLITE_OK) {
         m_LastSaveError = failure;
+        // Later saves of the same run wait a little longer each time rather than stall every frame.
+        m_SaveBackOff = std::min(std::max(m_SaveBackOff * 2, kFirstSaveBackOff), kLongestSaveBackOff);
+        m_RetryAt = now + m_SaveBackOff;
         Log::Error("Cannot save the preference store " + m_Path.string() + ": " + failure +
-                   " (tried twice); the changes stay in memory");
+                   "; the changes stay in memory");
         return false;
     }
+    m_SaveBackOff = {};
+    m_RetryAt = {};
     m_LastSaveError.clear();
     m_Changed.clear();
     m_DeletedAll = false;
@@ -596,6 +753,11 @@ int PreferenceStore::Commit(std::string& failure) {
             it->second);
         code = run(upsert);
     }
+    if (code == SQLITE_OK) {
+        const std::string generation =
+            "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(m_Database->generation + 1));
+        code = TryExecute(database, generation.c_str(), failure);
+    }
     if (code == SQLITE_OK)
         code = TryExecute(database, "COMMIT", failure);
     if (code != SQLITE_OK) {
@@ -606,6 +768,8 @@ int PreferenceStore::Commit(std::string& failure) {
         m_DamagedRows.clear();
     for (const std::string& key : keptAside)
         m_DamagedRows.erase(key);
+    ++m_Database->generation;
+    WriteCopy();
     return SQLITE_OK;
 }
 

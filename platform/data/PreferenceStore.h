@@ -8,12 +8,18 @@
 //
 // A write is visible to reads at once; Save commits every change since the last Save in one
 // transaction (WAL journal, synchronous FULL), so a crash keeps either all of a Save or none of it.
+// The connection runs in exclusive locking mode: from Open on it holds the file's lock (so no other
+// process reads or writes it while the store is open) and the journal needs no shared-memory file, so
+// nothing is ever mapped into memory. Open proves that the file can be written (a write transaction
+// begun within the busy timeout and rolled back) before anyone plays.
 // Reads and writes both go through the key's index, so the two can never disagree about a row.
 //
 // Opening tells damage from a file that is only unavailable:
-// - Damage (SQLite's corrupt or not-a-database results, a failed PRAGMA integrity_check, a schema
-//   that is not this one, a path that is not a regular file): the file and its journal are moved aside
-//   under a timestamped name, exactly as found, logged at error level, and the store starts empty.
+// - Damage (any result SQLite gives for the file's bytes: corrupt, not a database, a schema it cannot
+//   parse or that calls an unknown function, a header out of range; a failed PRAGMA integrity_check, a
+//   schema that is not this one, a path that is not a regular file): the file and its journal are moved aside
+//   under a timestamped name, exactly as found, logged at error level, and the store starts from its
+//   second copy (below), else from what the damaged file still holds.
 // - Unavailable (busy or locked past the busy timeout, cannot open, read-only, no permission, I/O
 //   error, a read-only data directory): Open fails with `PrefsOpenResult::Failure::Unavailable` and a
 //   message saying what to do; nothing is moved or changed.
@@ -21,6 +27,12 @@
 // left out of the values, and kept in the file under "<key>.damaged-<UTC stamp>" when its key is
 // next written. A missing file is created complete (schema and journal mode) under a temporary name
 // and then renamed, so a kill during the first start leaves either no store or a whole one.
+// The second copy ("prefs.sqlite3.copy", platform/data/StoreCopy.h) holds every value of the last
+// commit with a checksum, written after each commit; the file's user_version numbers the commits.
+// When the file was damaged, or the copy holds a commit at least as new whose values differ (a row
+// damaged inside a sound file), the copy's values are taken, committed and reported once at error
+// level. A damaged copy is kept aside and written anew. A store created because there was none starts
+// afresh, whatever the copy holds.
 // An advisory lock file keeps a second process (or a second store) off the same data directory.
 // Not thread-safe: main thread only.
 
@@ -56,6 +68,9 @@ struct PrefsOpenResult {
     std::string error;
     /// Where an unreadable file was moved, empty when none was.
     std::filesystem::path movedAside;
+    /// Where the values were restored from ("its second copy …" or "what could still be read of the
+    /// damaged file …"), empty when nothing was restored. Logged once, at error level.
+    std::string restoredFrom;
     explicit operator bool() const { return ok; }
 };
 
@@ -63,6 +78,8 @@ class PreferenceStore {
 public:
     static constexpr std::string_view kFileName = "prefs.sqlite3";
     static constexpr std::string_view kLockFileName = "prefs.lock";
+    /// Appended to the file's name for its second copy (platform/data/StoreCopy.h).
+    static constexpr std::string_view kCopySuffix = ".copy";
 
     /// How long a statement waits for another connection's lock before it reports the file busy.
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{2000};
@@ -79,7 +96,7 @@ public:
     /// the directory's lock, when the file is unavailable (see above), or when a damaged file cannot
     /// be moved aside.
     PrefsOpenResult Open(const std::filesystem::path& dataDir);
-    /// The wait for another connection's lock, for every later Open and Save (kDefaultBusyTimeout).
+    /// The wait for another connection's lock at every later Open (kDefaultBusyTimeout).
     void SetBusyTimeout(std::chrono::milliseconds timeout) { m_BusyTimeout = timeout; }
     /// Saves and closes the file and lock; the store is then empty and in memory. False when the last
     /// changes could not be saved (they are then lost with the memory).
@@ -105,10 +122,18 @@ public:
     /// Every key, in byte order.
     std::vector<std::string> Keys() const;
 
-    /// Commits the changes since the last Save. A commit that fails is tried once more after the busy
-    /// timeout; when that fails too it is logged at error level, Save returns false and the changes stay
-    /// pending for the next Save. In memory it only returns true.
-    bool Save();
+    enum class SaveTiming {
+        /// After a failed commit, later saves are not tried until a back-off has passed (1 s, doubling
+        /// up to 30 s): a full disk must not stall every frame.
+        BackOffAfterFailure,
+        /// Tried whatever the back-off (the last save of a run).
+        Now,
+    };
+    /// Commits the changes since the last Save. The store holds its file's lock from Open on, so a
+    /// commit never waits: a failure (a full disk, an I/O error) is logged at error level at once, Save
+    /// returns false and the changes stay pending for the next Save; one not tried because of the
+    /// back-off returns false too. In memory it only returns true.
+    bool Save(SaveTiming timing = SaveTiming::BackOffAfterFailure);
     /// Why the last Save failed, empty after one that succeeded.
     const std::string& LastSaveError() const { return m_LastSaveError; }
 
@@ -116,6 +141,12 @@ private:
     using Value = std::variant<std::int32_t, float, std::string>;
 
     void Set(std::string_view key, Value value);
+    std::filesystem::path CopyPath() const;
+    /// Writes the second copy of the last commit; a failure is logged, the commit stands.
+    void WriteCopy();
+    /// After the file opened: takes the second copy's values where they are newer or the file was
+    /// damaged (else what the damaged file still holds), commits them, and brings the copy up to date.
+    void TakeSecondCopy(PrefsOpenResult& result, bool startedAfresh);
     void ClearMemory();
     int Commit(std::string& failure);
 
@@ -126,6 +157,10 @@ private:
     std::unique_ptr<detail::PrefsDatabase> m_Database;
     std::chrono::milliseconds m_BusyTimeout = kDefaultBusyTimeout;
     std::string m_LastSaveError;
+    static constexpr std::chrono::milliseconds kFirstSaveBackOff{1000};
+    static constexpr std::chrono::milliseconds kLongestSaveBackOff{30000};
+    std::chrono::milliseconds m_SaveBackOff{};          // zero after a save that succeeded
+    std::chrono::steady_clock::time_point m_RetryAt{};  // no save is tried before it (BackOffAfterFailure)
     std::filesystem::path m_Path;
     int m_LockFile = -1;
 };

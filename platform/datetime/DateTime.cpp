@@ -115,6 +115,9 @@ int DateTime::Month() const {
 int DateTime::Day() const {
     return static_cast<int>(static_cast<unsigned>(CalendarDate(m_Ticks).day()));
 }
+int DateTime::DayOfYear() const {
+    return static_cast<int>((*this - DateTime(Year(), 1, 1, 0, 0, 0, m_Kind)).Days()) + 1;
+}
 int DateTime::Hour() const {
     return static_cast<int>(m_Ticks / TimeSpan::TicksPerHour % 24);
 }

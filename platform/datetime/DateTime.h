@@ -45,6 +45,8 @@ public:
     int Year() const;
     int Month() const;
     int Day() const;
+    /// 1 to 366.
+    int DayOfYear() const;
     int Hour() const;
     int Minute() const;
     int Second() const;

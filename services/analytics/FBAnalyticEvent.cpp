@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -41,11 +40,9 @@ void FBAnalyticEvent::PushEvent(const std::string& eventName, float value, Analy
     Engine::Log::Info("Push Facebook Event Failed: " + eventName);
     event.outboxSequence =
         m_Outbox.Append({event.id, eventName, value, event.param ? *event.param : AnalyticParams{}});
+    // The cache itself has no bound: an event the outbox dropped to keep its own still goes out in this
+    // run, and only a kill before then loses it.
     m_ListCachedEvents.push_back(std::move(event));
-    // The outbox dropped its oldest to stay in bounds: so does the cache.
-    std::erase_if(m_ListCachedEvents, [this](const AnalyticEventData& cached) {
-        return !m_Outbox.Contains(cached.outboxSequence);
-    });
 }
 
 void FBAnalyticEvent::PushCachedEvents() {

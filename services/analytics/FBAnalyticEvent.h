@@ -8,7 +8,9 @@
 // "Social"): a cached event survives a killed app and is sent, in order, by the next run, before that
 // run's own cached events. Every event carries an id, unique over every run of the install, that the
 // SDK records with it, so that an event sent twice (a kill between its delivery and the next save)
-// shows as a duplicate. The cache keeps at most the outbox's bound; the oldest go first.
+// shows as a duplicate. The cache in memory has no size limit within a run and loses no event while
+// the app runs; the outbox keeps its own bound (its oldest go first), so an event it dropped still goes
+// out from the cache in this run and only a kill before then loses it.
 
 #include <cstdint>
 #include <memory>

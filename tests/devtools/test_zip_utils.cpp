@@ -225,29 +225,28 @@ TEST_F(ZipFixture, ArchivesOverTheCapsFailBeforeFillingTheDisk) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("more than 1048576 bytes"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(Tree(), std::vector<std::string>{}) << "the failed call removed what it wrote";
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"out", "out/deep", "out/deep/small.txt"}))
+        << "the entry written before the failure stays";
 }
 
-// A failed extraction leaves the disk as it found it: what it wrote goes, what it replaced comes back,
-// folders it made go, folders that were there stay.
-TEST_F(ZipFixture, AFailedExtractionPutsBackWhatItChanged) {
+// A failed extraction ends there: the entries written before the failure stay (a file it replaced
+// included), and the entry being written leaves nothing, neither a part of itself nor a temporary file.
+TEST_F(ZipFixture, AFailedExtractionKeepsTheEntriesAlreadyWritten) {
     ZipUtils::ExtractZipFile(MakeZip({{"keep/old.txt", "before"}, {"keep/other.txt", "other"}}), target, 64);
-    const std::vector<std::string> before = Tree();
     Engine::Settings::Set(ZipUtils::kMaxTotalBytesSetting, "1048576");
     Bytes lying = MakeZip({{"keep/old.txt", "after"},
                            {"keep/new/deeper/made.txt", "made"},
                            {"fresh/", "", true},
-                           {"bomb.bin", std::string(4 << 20, '\0'), false, false, true}});
+                           {"bomb.bin", std::string(4 << 20, '\0'), false, false, true},
+                           {"later.txt", "never"}});
     ForgeRecordedSize(lying, "bomb.bin", 100);
     EXPECT_THROW(ZipUtils::ExtractZipFile(lying, target, 65536), std::runtime_error);
-    EXPECT_EQ(Tree(), before);
-    EXPECT_EQ(ReadText(target / "keep" / "old.txt"), "before");
-
-    // The same archive within the caps succeeds whole, and nothing of the bookkeeping stays.
-    Engine::Settings::Set(ZipUtils::kMaxTotalBytesSetting, std::to_string(8 << 20));
-    ZipUtils::ExtractZipFile(lying, target, 65536);
     EXPECT_EQ(ReadText(target / "keep" / "old.txt"), "after");
+    EXPECT_EQ(ReadText(target / "keep" / "other.txt"), "other");
     EXPECT_EQ(ReadText(target / "keep" / "new" / "deeper" / "made.txt"), "made");
+    EXPECT_TRUE(fs::is_directory(target / "fresh"));
+    EXPECT_FALSE(fs::exists(target / "bomb.bin"));
+    EXPECT_FALSE(fs::exists(target / "later.txt"));
     for (const std::string& path : Tree())
         EXPECT_EQ(path.find(".zip-"), std::string::npos) << path;
     std::ofstream(root / "plain.txt") << "x";

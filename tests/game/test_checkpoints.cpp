@@ -1,6 +1,7 @@
 // Checkpoints on a device: an app killed with SIGKILL at the worst moments of a level, on a real store,
 // loses at most the fight in progress, and every reward a rewarded ad earned is granted exactly once.
 // Each run is a child process that plays on the store and kills itself; the restart reads what it left.
+// Also on a real store: what a stored record that reads holds is played on, never thrown away.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "GameSceneFixture.h"
 #include "persistence/DataController.h"
+#include "persistence/SecurityPrefs.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/ServicesController.h"
@@ -67,10 +70,10 @@ protected:
             throw std::runtime_error("cannot open the test store");
     }
 
-    static ArmyBattle::GameScene Load(Engine::HeadlessHost& host) {
+    static ArmyBattle::GameScene Load(Engine::HeadlessHost& host, ArmyBattle::GameTuning tuning = SureWin()) {
         ArmyBattle::GameSceneOptions options;
         options.configDir = ARMYBATTLE_ASSETS_DIR;
-        options.tuning = SureWin();
+        options.tuning = std::move(tuning);
         ArmyBattle::GameScene scene;
         host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
         host.Frame();
@@ -258,6 +261,84 @@ TEST_F(CheckpointTest, AFreeSoldierEarnedForAnAttemptJoinsTheAttemptAfterAKillUn
     Restarted after = Restart();
     EXPECT_EQ(after.allies, 10);
     EXPECT_EQ(after.pending.soldiers, 0);
+}
+
+// A record that decrypts and parses is played on, whatever its values: coins never set get the starting
+// coins, negative levels and armies are played as stored, and only a level or army beyond what the game
+// fields is brought within the bound, with one warning. The pending reward is brought within its range
+// the same way. Each case plays its level on a device and quits; the store then holds the record played.
+TEST_F(CheckpointTest, AStoredRecordThatReadsIsPlayedOnWhateverItsValues) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    // One enemy on every level, so that a fight at the last level is as quick as the first.
+    ArmyBattle::GameTuning tuning = SureWin();
+    tuning.values.EnemyEachLevel = 0;
+    struct Case {
+        const char* stored;
+        const char* pending;                           // the stored pending reward, empty for none
+        int level, soldiers, money, allies, warnings;  // at the start
+        int savedLevel, savedMoney;                    // stored after the level and Next
+    } const cases[] = {
+        {R"({"level":7,"currentUnitCount":12,"money":-5})", "", 7, 12, 100, 12, 0, 8, 125},
+        // A purse and free soldiers pending from a killed run still count beside a negative count.
+        {R"({"level":7,"currentUnitCount":12,"money":-5})",
+         R"({"showing":"","purse":40,"soldiers":2,"rewardsGranted":-3})", 7, 12, 140, 14, 1, 8, 165},
+        // No soldiers to field: the fight is lost at the release, and the level stays.
+        {R"({"level":-3,"currentUnitCount":-4,"money":50})", "", -3, -4, 50, 0, 0, -3, 50},
+        {R"({"level":2001,"currentUnitCount":3,"money":0})", "", 2000, 3, 0, 3, 1, 2000, 25},
+        {R"({"level":2147483647,"currentUnitCount":2001,"money":-2147483648})", "", 2000, 2000, 100, 2000, 1,
+         2000, 125},
+        {R"({"level":-2147483648,"currentUnitCount":1,"money":2147483647})", "", kMin, 1, kMax, 1, 0,
+         kMin + 1, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.pending);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        BeginRun(dir);
+        ::SecurityPrefs::SetString("PlayerData", c.stored);
+        if (*c.pending)
+            ::SecurityPrefs::SetString(ArmyBattle::PendingReward::KEY, c.pending);
+        ASSERT_TRUE(Engine::PlayerPrefs::Close());
+
+        BeginRun(dir);
+        {
+            Engine::Log::ClearRing();
+            Engine::HeadlessHost host;
+            ArmyBattle::GameScene scene = Load(host, tuning);
+            ArmyBattle::GameController& game = *scene.gameController;
+            EXPECT_EQ(game.playerSecret->level, c.level);
+            EXPECT_EQ(game.playerSecret->currentUnitCount, c.soldiers);
+            EXPECT_EQ(game.playerSecret->money, c.money);
+            EXPECT_EQ(static_cast<int>(game.listAlly.size()), c.allies);
+            EXPECT_TRUE(scene.dataController->DamagedRecordKey().empty());
+            int warnings = 0;
+            for (const Engine::LogEntry& entry : Engine::Log::Ring())
+                warnings += entry.type == Engine::LogType::Warning &&
+                                    (entry.message.find("the game fields") != std::string::npos ||
+                                     entry.message.find("pending reward") != std::string::npos)
+                                ? 1
+                                : 0;
+            EXPECT_EQ(warnings, c.warnings);
+            EXPECT_EQ(game.pendingReward.rewardsGranted, 0);
+
+            WinLevel(host, game);
+            Tap(host, *game.gameOverButonNext);
+            host.Frame();
+            host.Quit();
+        }
+        ASSERT_TRUE(Engine::PlayerPrefs::Close());
+
+        BeginRun(dir);
+        Qarn::PlayerSecret saved;
+        saved.level = c.savedLevel;
+        saved.currentUnitCount = c.soldiers;
+        saved.money = c.savedMoney;
+        EXPECT_EQ(::SecurityPrefs::GetString("PlayerData", ""), Engine::Json::ToJson(saved));
+        for (const std::string& key : Engine::PlayerPrefs::Store().Keys())
+            EXPECT_EQ(key.find(".damaged."), std::string::npos) << key;
+        Engine::PlayerPrefs::CloseWithoutSaving();
+    }
 }
 
 }  // namespace

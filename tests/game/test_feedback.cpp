@@ -111,27 +111,8 @@ TEST_F(FeedbackTest, TheHealthBarNarrowsToTheRightAndKeepsItsWorldRotation) {
     Engine::Vector3 angles = object.GetTransform().EulerAngles();
     EXPECT_NEAR(std::fmod(angles.y + 360, 360), 0, 1e-3);
     EXPECT_FLOAT_EQ(object.GetTransform().LocalScale().x, -1);
-}
-
-TEST_F(FeedbackTest, AHealthBarOnATurnedUnitNarrowsTowardsItsOwnRightAndStaysOverTheUnit) {
-    // Bars are made upright (as every unit is) and their units turned afterwards: an enemy faces the
-    // other way, so its local +x is the world's -x.
-    Engine::GameObject& unit = Engine::CreateObject("Unit");
-    unit.GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
-    Engine::GameObject& object = Engine::CreateObject("Bar", &unit.GetTransform());
-    object.GetTransform().SetLocalPosition({0, 2, 0});
-    auto& bar = object.AddComponent<ArmyBattle::HeathBar>();
-    unit.GetTransform().SetEulerAngles({0, 180, 0});
-    host->Frame();
-    bar.SetPercentage(0.25f);
-    // The bar's 3 units span 1.5 world units; a quarter of it is left, its right end where it was.
-    const Engine::Vector3 centre = object.GetTransform().Position();
-    const float half = 0.25f * 1.5f * 0.5f;
-    EXPECT_NEAR(centre.x + half, 0.75f, 1e-4f);
-    EXPECT_NEAR(centre.y, 1, 1e-4f);
-    EXPECT_NEAR(centre.z, 0, 1e-4f);
-    host->Frame();
-    EXPECT_NEAR(object.GetTransform().Position().x + half, 0.75f, 1e-4f);
+    // The shift stays along the turned parent's x.
+    EXPECT_TRUE(Engine::Approximately(object.GetTransform().LocalPosition(), {2.25f, 2.5f, 0.1f}));
 }
 
 TEST_F(FeedbackTest, ASecondRiseRestartsFromTheStartAndOnlyItCompletes) {

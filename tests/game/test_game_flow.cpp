@@ -7,6 +7,7 @@
 #include "game/Confetti.h"
 #include "game/EffectCoin.h"
 #include "game/EffectController.h"
+#include "game/HeathBar.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "platform/world/Animator.h"
@@ -422,18 +423,44 @@ TEST_F(DeviceGameTest, TheBottomBannerIsShownOnTheAdReadyEventOnly) {
     EXPECT_TRUE(RunUntil(BannerShown, 60));
 }
 
-TEST_F(GameFlowTest, TheFreeSoldierIsNoLongerOfferedOnceTheFightButtonIsPressed) {
+// The offer stays up through the wait after the fight button; a soldier granted then joins the release.
+TEST_F(GameFlowTest, AFreeSoldierGrantedDuringTheWaitFightsWithTheOthers) {
     Qarn::PlayerSecret record;
     record.money = 0;
+    record.currentUnitCount = 10;
     Load(record);
     ArmyBattle::GameController& game = Game();
-    ASSERT_TRUE(Shown(*game.buttonShowAdsBuyUnit));
     Tap(*game.buttonFight);
     ASSERT_EQ(game.currentGameState, GameState::PrepareToFight);
-    EXPECT_FALSE(Shown(*game.buttonShowAdsBuyUnit));  // its group stays up during the wait
-    EXPECT_TRUE(game.groupInit->ActiveSelf());
-    game.InitLevel(Record().level);
-    EXPECT_TRUE(Shown(*game.buttonShowAdsBuyUnit));
+    ASSERT_TRUE(Shown(*game.buttonShowAdsBuyUnit));
+    events.Clear();
+    Tap(*game.buttonShowAdsBuyUnit);
+    EXPECT_EQ(game.listAlly.size(), 11u);
+    EXPECT_NE(events.Find("show_reward_ads_buy_unit"), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game.currentGameState == GameState::Fighting; }));
+    std::size_t fighting = 0;
+    for (const ArmyBattle::CharacterMelee* unit : Engine::FindObjectsOfType<ArmyBattle::CharacterMelee>(true))
+        fighting += !unit->isEnemy && unit->isFighting ? 1 : 0;
+    EXPECT_EQ(fighting, 11u);
+}
+
+// The unit template hangs each bar under an upright holder: on the player's soldiers and on the
+// enemies, turned to face them, a damaged bar narrows towards the screen's right and stays in its row.
+TEST_F(GameFlowTest, HealthBarsNarrowTowardsTheScreensRightOnBothArmies) {
+    Load();
+    Frames(1);
+    for (const bool enemy : {false, true}) {
+        SCOPED_TRACE(enemy ? "an enemy" : "a soldier");
+        ArmyBattle::CharacterMelee& unit = *(enemy ? Game().listEnemy : Game().listAlly).front().Get();
+        Engine::Transform& bar = unit.heathBar->GetTransform();
+        const Engine::Vector3 full = bar.Position();
+        unit.heathBar->SetPercentage(0.25f);
+        Frames(1);
+        const Engine::Vector3 damaged = bar.Position();
+        EXPECT_GT(damaged.x, full.x + 0.1f);
+        EXPECT_NEAR(damaged.z, full.z, 1e-3f);
+        EXPECT_NEAR(damaged.y, full.y, 1e-3f);
+    }
 }
 
 // A new set-up drops what the last level left pending: a quick Next must not put the new army in the
@@ -552,7 +579,6 @@ TEST_F(GameFlowTest, ArmiesBeyondTheLargestTheGameFieldsAreClampedWithAWarning) 
         {"a stored soldier count", 10'000'000, 10, 0, kMaxArmySize, 6},
         {"a tuned starting army", 0, 10'000'000, 0, kMaxArmySize, 6},
         {"a stored level", 10, 10, 2'000'000'000, 10, kMaxArmySize},
-        {"a negative stored soldier count", -1000, 10, 0, 10, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -655,6 +681,9 @@ TEST_F(DeviceAdsTest, AFreeSoldierGrantedDuringTheFightIsNotGivenAndTheFightEnds
         soldiers += unit->isEnemy ? 0 : 1;
     EXPECT_EQ(soldiers, 10u);
     EXPECT_FALSE(Shown(*game.buttonShowAdsBuyUnit));  // the ad counts as watched
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt(Qarn::EventCountModule::GetSaveKey("show_reward_ads_buy_unit"), 0),
+              0)
+        << "the event reports a grant, and none was made";
     ASSERT_TRUE(RunUntil([&] { return game.currentGameState == GameState::GameOver; }));
 }
 

@@ -60,18 +60,33 @@ TEST(GameTuningTest, ABadAssetIsRefusedNamingTheFileAndTheMember) {
              Case{R"("EnemyEachLevel": 5)", R"("EnemyEachLevel": -1)",
                   R"(member "ValueConfig.EnemyEachLevel" must not be negative)"},
              // sizes and their order
+             // coins
+             Case{R"("KillGold": 2)", R"("KillGold": -5)",
+                  R"(member "ValueConfig.KillGold" must not be negative)"},
+             Case{R"("StartGold": 1)", R"("StartGold": -1)",
+                  R"(member "ValueConfig.StartGold" must not be negative)"},
+             // sizes and their order: finite as floats, within what can be drawn and played
              Case{R"("minZoom": 4)", R"("minZoom": 0)",
-                  R"(member "Camera.minZoom" must be a positive number)"},
+                  R"(member "Camera.minZoom" must be a number from 0.5 to 1000)"},
+             Case{R"("minZoom": 4)", R"("minZoom": 1e-45)",
+                  R"(member "Camera.minZoom" must be a number from 0.5 to 1000)"},
              Case{R"("maxZoom": 10)", R"("maxZoom": -10)",
-                  R"(member "Camera.maxZoom" must be a positive number)"},
+                  R"(member "Camera.maxZoom" must be a number from 0.5 to 1000)"},
              Case{R"("maxZoom": 10)", R"("maxZoom": 1e39)",
-                  R"(member "Camera.maxZoom" must be a positive number)"},
+                  R"(member "Camera.maxZoom" must be a number from 0.5 to 1000)"},
              Case{R"("maxZoom": 10)", R"("maxZoom": 3)", R"(member "Camera.maxZoom" must not be less than)"},
-             Case{"-230", "230", R"(member "StrengthBar.leftMarkerX" must be negative)"},
+             Case{R"([55, 0, 0])", R"([1e39, 0, 0])",
+                  R"(member "Camera.rotation[0]" must be a number from -360 to 360)"},
+             Case{"[0, 1.5, 2]", "[0, 1.5, -1e39]",
+                  R"(member "Camera.mainCamOffset[2]" must be a number from -10000 to 10000)"},
+             Case{"-230", "230", R"(member "StrengthBar.leftMarkerX" must be a number from -10000 to -1)"},
+             Case{"-230", "-1e39", R"(member "StrengthBar.leftMarkerX" must be a number from -10000 to -1)"},
              Case{R"("barWidth": 864)", R"("barWidth": 0)",
-                  R"(member "StrengthBar.barWidth" must be a positive)"},
+                  R"(member "StrengthBar.barWidth" must be a number from 1 to 10000)"},
              Case{R"("barSpeed": 15)", R"("barSpeed": -15)",
-                  R"(member "StrengthBar.barSpeed" must be a positive)"},
+                  R"(member "StrengthBar.barSpeed" must be a number from 0.01 to 1000)"},
+             Case{R"("barSpeed": 15)", R"("barSpeed": 1e-45)",
+                  R"(member "StrengthBar.barSpeed" must be a number from 0.01 to 1000)"},
          }) {
         std::string text = kGood;
         text.replace(text.find(c.from), c.from.size(), c.to);
@@ -90,7 +105,7 @@ TEST(GameTuningTest, AFileThatCannotBeReadIsNamed) {
         ArmyBattle::LoadGameTuning("/nonexistent/game_tuning.json");
         ADD_FAILURE() << "read a missing file";
     } catch (const ArmyBattle::TuningError& error) {
-        EXPECT_EQ(std::string(error.what()), "/nonexistent/game_tuning.json: cannot be read");
+        EXPECT_EQ(std::string(error.what()), "/nonexistent/game_tuning.json: cannot be read (no such file)");
     }
 }
 

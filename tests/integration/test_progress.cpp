@@ -2,7 +2,10 @@
 // directory, and a damaged stored record (the player's or the services') kept aside instead of being
 // overwritten; on a device, what reaches the store's file and when.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <sys/wait.h>
+#include <csignal>
 
 #include <chrono>
 
@@ -13,7 +16,6 @@
 #include "persistence/SecurityPrefs.h"
 #include "platform/data/Crypto.h"
 #include "platform/data/EncryptedPrefs.h"
-#include "tests/platform/data/StoreHolder.h"
 #include "tests/services/controller/CommittedEntries.h"
 #include "tests/services/controller/ServicesScene.h"
 
@@ -174,18 +176,13 @@ TEST_F(ProgressTest, ADamagedRecordIsKeptAsideAndTheGameStartsFromTheDefaults) {
 }
 
 // Each of these decrypts to text the record cannot take: it is kept aside like an undecryptable one.
-TEST_F(ProgressTest, AStoredRecordThatDoesNotParseOrIsOutOfRangeIsKeptAsideOnADevice) {
+TEST_F(ProgressTest, AStoredRecordThatDoesNotParseIsKeptAsideOnADevice) {
     const char* texts[] = {
-        "[1,2]",              // not a JSON object
-        "null",               // not a JSON object either, though the serializer reads it as none
-        "{\"level\":4.5}",    // a member of the wrong type
-        "{\"level\":\"x\"}",  // another
-        "{\"level\":4294967300}",
-        "{\"level\":-1}",
-        "{\"level\":2001}",
-        "{\"currentUnitCount\":-1000}",
-        "{\"currentUnitCount\":16000}",
-        "{\"money\":-2}",
+        "[1,2]",                   // not a JSON object
+        "null",                    // not a JSON object either, though the serializer reads it as none
+        "{\"level\":4.5}",         // a member of the wrong type
+        "{\"level\":\"x\"}",       // another
+        "{\"level\":4294967300}",  // beyond a 32-bit number: no value the record can hold
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -252,7 +249,6 @@ TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceIn
         {"Base64 of random bytes", rawEntry(Engine::Crypto::Base64Encode(Engine::Crypto::RandomBytes(48)))},
         {"broken JSON", secureText("{\"timeCheckType\":")},
         {"a check type that is a string", secureText("{\"timeCheckType\":\"AllOnline\"}")},
-        {"a check type this build does not know", secureText("{\"timeCheckType\":7}")},
     };
     for (Engine::Role role : {Engine::Role::Device, Engine::Role::DevelopmentHost})
         for (const Case& c : cases) {
@@ -308,6 +304,25 @@ TEST_F(ProgressTest, ADamagedServiceRecordIsKeptAsideOnceAndTheGameStartsTwiceIn
         }
 }
 
+// A service record that reads is used: a check type this build does not know becomes the default one,
+// with a warning, and the rest of the record stays.
+TEST_F(ProgressTest, AnUnknownCheckTypeInTheServiceRecordBecomesTheDefault) {
+    BeginRun(dir, Engine::Role::Device);
+    ::SecurityPrefs::SetString("ServiceData", R"({"isInterFallbackForReward":true,"timeCheckType":7})");
+    Engine::Log::ClearRing();
+    Engine::HeadlessHost host;
+    Scene scene = BuildScene(host);
+    host.Frame();
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType, Qarn::TimeCheckType::AllOffline);
+    EXPECT_TRUE(Qarn::Pool::Get<Qarn::ServiceData>()->isInterFallbackForReward);
+    EXPECT_TRUE(KeysStartingWith("ServiceData.damaged.").empty());
+    int warnings = 0;
+    for (const Engine::LogEntry& entry : Engine::Log::Ring())
+        warnings += entry.type == Engine::LogType::Warning &&
+                    entry.message.find("timeCheckType 7") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
 // While another process holds a write transaction on the store, a pause cannot save: both controllers
 // say so at error level, and the progress goes in with the next save that can write.
 TEST_F(ProgressTest, ASaveThatFailsIsReportedByBothControllersAndGoesInLater) {
@@ -318,13 +333,20 @@ TEST_F(ProgressTest, ASaveThatFailsIsReportedByBothControllersAndGoesInLater) {
         BuildScene(host);
         host.Frame();
         Qarn::Pool::Get<Qarn::PlayerSecret>()->level = 9;
-        auto writer = std::make_unique<testing_support::StoreHolder>(Engine::PlayerPrefs::Store().FilePath(),
-                                                                     "BEGIN IMMEDIATE; DELETE FROM prefs");
-        Engine::Log::ClearRing();
-        host.Pause();
+        {
+            // No file may grow while the app pauses: the journal cannot take the commit, as on a full disk.
+            rlimit before{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+            rlimit none{0, before.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+            Engine::Log::ClearRing();
+            host.Pause();
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, oldHandler);
+        }
         EXPECT_EQ(ErrorsMentioning(0, "player's progress could not be saved"), 1);
         EXPECT_EQ(ErrorsMentioning(0, "service record could not be saved"), 1);
-        writer.reset();
         host.Quit();
     }
     EndRun();

@@ -1,7 +1,8 @@
-// Damaged preference-store files: truncated at random lengths, zeroed pages, flipped bytes, the
-// write-ahead journal removed or garbled, the player record's stored text edited in place. Every case
-// must open, or be moved aside byte for byte and reported at error level; an opened store never hands
-// out a secure value other than the one stored;
+// Damaged preference-store files without their second copy: truncated at random lengths, zeroed
+// pages, flipped bytes, the write-ahead journal removed or garbled, the player record's stored text
+// edited in place. Every case must open, or be moved aside byte for byte and reported at error level
+// (the new store then holds what could still be read); an opened store never hands out a secure value
+// other than the one stored;
 // and a player record that can no longer be read is kept aside by the player-data controller before
 // anything is written over it. The setting "robustness.corrupt_cases" changes the count (1,000).
 
@@ -246,9 +247,12 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
             }
             if (Engine::Log::Count(Engine::LogType::Error) == errorsBefore)
                 ++tally.unreported;
-            EXPECT_TRUE(Engine::PlayerPrefs::Store().Keys().empty());
         } else {
             ++tally.opened;
+        }
+        // These images have no second copy: a store that replaced a damaged file holds what could
+        // still be read of it, under the same checks as one that opened.
+        if (opened.ok) {
             for (int k = 0; k < kPlainKeys; ++k) {
                 std::string key = "Plain." + std::to_string(k);
                 if (Engine::PlayerPrefs::HasKey(key) &&

@@ -43,9 +43,11 @@ TEST(MovedAside, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
         fs::copy_file(live / "prefs.sqlite3", found / "prefs.sqlite3");
         fs::copy_file(live / "prefs.sqlite3-wal", found / "prefs.sqlite3-wal");
     }
-    // The file's first page is zeroed.
+    // The file's third page (the key index, which the save did not change, so the journal holds no
+    // newer version of it) is zeroed.
     std::string bytes = ReadAll(found / "prefs.sqlite3");
-    std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+    ASSERT_GE(bytes.size(), 3u * 4096);
+    std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, '\0');
     std::ofstream(found / "prefs.sqlite3", std::ios::binary | std::ios::trunc) << bytes;
     const std::string journal = ReadAll(found / "prefs.sqlite3-wal");
 

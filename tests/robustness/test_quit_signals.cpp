@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/platform/data/StoreHolder.h"
 
 namespace {
 
@@ -83,6 +88,41 @@ TEST(QuitSignalTest, EachStopSignalEndsTheRunThroughTheQuitPathAndTheNextRunCont
         EXPECT_LE(nextLevel, after + 1) << "after \"" << last << "\" came \"" << next.lines[0] << "\"";
         std::filesystem::remove_all(dir);
     }
+}
+
+// A stop signal during start-up, here while the game waits for a store that another process holds:
+// the game is not killed outright; it opens the store once it is let go, and quits at once, saving.
+TEST(QuitSignalTest, AStopSignalDuringStartUpTakesTheQuitPath) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("armybattle-signal-start-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(RunGame(dir, 1, 0, 0).lines.size(), 1u);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto holder = std::make_unique<testing_support::StoreHolder>(
+            dir / "prefs.sqlite3",
+            "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT * FROM prefs");
+        const std::string dirText = dir.string();
+        pid_t child = ::fork();
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            ::execl(ROBUSTNESS_GAME_BINARY, ROBUSTNESS_GAME_BINARY, "--set", "prefs.busy_timeout_ms=5000",
+                    "--headless", "--bot", "--levels", "1000", "--data-dir", dirText.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the wait for the lock
+        ::kill(child, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.reset();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    // The quit path saved a whole store: the next run plays on.
+    EXPECT_EQ(RunGame(dir, 1, 0, 0).lines.size(), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // The query string carries the command line: ?seed=3&dev-host is `--seed 3 --dev-host`, and a key may
 // repeat (?set=a=1&set=b=2). The saved game lives in $XDG_DATA_HOME/armybattle = /persistent/armybattle,
 // emscripten's IndexedDB file system; armybattleStore writes it through to IndexedDB when its files
-// have changed (the host asks after every frame), one write at a time.
+// (the store's second copy among them) have changed (the host asks after every frame), one write at a
+// time.
 
 Module['arguments'] = (function (search) {
   var args = [];
@@ -17,7 +18,7 @@ Module['arguments'] = (function (search) {
 
 Module['armybattleStore'] = {
   dir: '/persistent/armybattle',
-  files: ['prefs.sqlite3', 'prefs.sqlite3-wal', 'prefs.sqlite3-journal'],
+  files: ['prefs.sqlite3', 'prefs.sqlite3-wal', 'prefs.sqlite3-journal', 'prefs.sqlite3.copy'],
   locked: false,    // this page holds the lock on the saved game
   mounted: false,
   loaded: false,    // the saved files have been read from IndexedDB

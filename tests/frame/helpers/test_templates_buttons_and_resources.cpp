@@ -183,8 +183,9 @@ class LoadResourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Log::SetConsoleEnabled(false);
-        const auto root =
-            std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "resources";
+        // Not from __FILE__: a compiler cache that rewrites paths to relative ones makes it relative to
+        // the build folder, which the test does not run in.
+        const auto root = std::filesystem::path(ARMYBATTLE_ASSETS_DIR) / "resources";
         Engine::Settings::Set("resources.dir", root.lexically_normal().string());
     }
     void TearDown() override {

@@ -75,14 +75,19 @@ TEST_F(GameCheatsTest, AddAllyUnitWithANegativeNumberShrinksTheArmyAndThePrice) 
     EXPECT_EQ(Game().CurrentPrice(), price - 3 * 40);
 }
 
-TEST_F(GameCheatsTest, AddAllyUnitKeepsTheArmyBetweenNoneAndTheLargestTheGameFields) {
+TEST_F(GameCheatsTest, AddAllyUnitGoesBelowNoneAndStopsAtTheLargestTheGameFields) {
     Load();
+    const std::int32_t start = Record().currentUnitCount;
     Run("Add Ally Unit", "-100");
-    EXPECT_EQ(Record().currentUnitCount, 0);
+    EXPECT_EQ(Record().currentUnitCount, start - 100);
     EXPECT_TRUE(Game().listAlly.empty());
+    EXPECT_EQ(Game().CurrentPrice(), 0);
     Run("Add Ally Unit", "2147483647");
     EXPECT_EQ(Record().currentUnitCount, ArmyBattle::kMaxArmySize);
     EXPECT_EQ(Game().listAlly.size(), static_cast<std::size_t>(ArmyBattle::kMaxArmySize));
+    Run("Add Ally Unit", "-2147483648");
+    Run("Add Ally Unit", "-2147483648");
+    EXPECT_EQ(Record().currentUnitCount, std::numeric_limits<std::int32_t>::min());
 }
 
 TEST_F(GameCheatsTest, AddMoneyStopsAtTheLargestCoinCount) {
@@ -93,26 +98,35 @@ TEST_F(GameCheatsTest, AddMoneyStopsAtTheLargestCoinCount) {
     EXPECT_EQ(Game().textCurrentMoney->text, "2147483647");
 }
 
-// The last displayed level whose enemies fit in 2,000, from the shipped tuning's enemies per level.
-TEST_F(GameCheatsTest, SetLevelRefusesLevelsWhoseEnemiesTheGameCannotFieldAndSaysWhy) {
+// The last displayed level whose enemies fit in 2,000, from the shipped tuning's enemies per level; no
+// level below is refused, 0 and negative ones included.
+TEST_F(GameCheatsTest, SetLevelRefusesOnlyLevelsWhoseEnemiesTheGameCannotFieldAndSaysWhy) {
     const ArmyBattle::EconomyTuning economy = GameTest::TestTuning().values;
     const int last = (ArmyBattle::kMaxArmySize - economy.StartNumberEnemy) / economy.EnemyEachLevel + 1;
     Load();
     Run("Set Level", "7");
     auto& label = Panel().GetCheatCodeParam("Set Level")->inputParams.at(0)->label;
-    for (const std::string& typed : {std::to_string(last + 1), std::string("50300"),
-                                     std::string("2147483647"), std::string("0"), std::string("-2")}) {
+    for (const std::string& typed :
+         {std::to_string(last + 1), std::string("50300"), std::string("2147483647")}) {
         const auto errors = Engine::Log::Count(Engine::LogType::Error);
         Run("Set Level", typed);
         EXPECT_EQ(Record().level, 6) << typed;
         EXPECT_EQ(Game().textLevel->text, "Level 7") << typed;
-        EXPECT_EQ(label, "1 to " + std::to_string(last)) << typed;
+        EXPECT_EQ(label, "at most " + std::to_string(last)) << typed;
         EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errors + 1) << typed;
     }
     Run("Set Level", std::to_string(last));
     EXPECT_EQ(Record().level, last - 1);
     EXPECT_EQ(Game().listEnemy.size(), static_cast<std::size_t>(ArmyBattle::kMaxArmySize));
     EXPECT_TRUE(label.empty());
+    for (const auto& [typed, level] : {std::pair{"0", -1}, std::pair{"-2", -3},
+                                       std::pair{"-2147483648", std::numeric_limits<std::int32_t>::min()}}) {
+        const auto errors = Engine::Log::Count(Engine::LogType::Error);
+        Run("Set Level", typed);
+        EXPECT_EQ(Record().level, level) << typed;
+        EXPECT_EQ(Game().currentGameState, ArmyBattle::GameState::Init) << typed;
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errors) << typed;
+    }
 }
 
 TEST_F(GameCheatsTest, NumericFieldsRefuseTextThatIsNotTheirKindOfNumber) {

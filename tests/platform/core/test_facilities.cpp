@@ -59,8 +59,9 @@ TEST(Log, TheRingKeepsTheNewestAndTheFileGetsOneLinePerMessage) {
     std::filesystem::remove(path);
 }
 
-// A message that carries outside text stays one line: its control characters are written escaped,
-// to the file and to the ring alike; printable text, UTF-8 included, is kept as it is.
+// A message that carries outside text stays one line and valid UTF-8: its control characters and
+// the bytes that are not UTF-8 are written escaped, to the file and to the ring alike; printable
+// text, UTF-8 included, is kept as it is.
 TEST(Log, ControlCharactersAreEscapedSoThatEveryMessageIsOneLine) {
     Log::SetConsoleEnabled(false);
     Log::ClearRing();
@@ -83,6 +84,14 @@ TEST(Log, ControlCharactersAreEscapedSoThatEveryMessageIsOneLine) {
     EXPECT_EQ(Log::Ring()[0].message, escaped);
     EXPECT_EQ(Log::Ring()[1].message, "nul\\x00end");
     EXPECT_EQ(EscapeControlCharacters("plain \\ text"), "plain \\ text");
+    // Bytes that are not UTF-8 (as a damaged store hands out) are written one by one, as \xNN; the
+    // longest and highest well-formed sequences pass.
+    EXPECT_EQ(EscapeControlCharacters("stray \x80, cut \xe2\x82, overlong \xc0\xaf, surrogate \xed\xa0\x80, "
+                                      "beyond \xf4\x90\x80\x80, lead \xff"),
+              "stray \\x80, cut \\xe2\\x82, overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80, "
+              "beyond \\xf4\\x90\\x80\\x80, lead \\xff");
+    EXPECT_EQ(EscapeControlCharacters("\xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"),
+              "\xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf");
     std::ifstream file(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
@@ -96,20 +105,32 @@ TEST(Log, ControlCharactersAreEscapedSoThatEveryMessageIsOneLine) {
 // entries from under them.
 TEST(Log, TheRingCanBeReadWhileAnotherThreadLogs) {
     Log::SetConsoleEnabled(false);
+    // The writer logs until the reader has read the ring many times over, however the two threads are
+    // scheduled, so the reads always overlap the writes.
+    constexpr int kReads = 500;
+    std::atomic<int> reads{0};
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
+    int last = 0;
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i)
-            Log::Info("from a thread " + std::to_string(i));
+        Log::Info("from a thread 0");
+        started = true;
+        while (reads < kReads)
+            Log::Info("from a thread " + std::to_string(++last));
         done = true;
     });
+    while (!started)
+        std::this_thread::yield();
     std::size_t seen = 0;
-    while (!done)
+    while (!done) {
         for (const LogEntry& entry : Log::Ring())
             seen += entry.message.size();
+        ++reads;
+    }
     writer.join();
     Log::SetConsoleEnabled(true);
     EXPECT_GT(seen, 0u);
-    EXPECT_EQ(Log::Ring().back().message, "from a thread 19999");
+    EXPECT_EQ(Log::Ring().back().message, "from a thread " + std::to_string(last));
 }
 
 TEST(Random, RangesHonourTheirEndsAndASeedRepeats) {

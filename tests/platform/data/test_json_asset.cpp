@@ -76,16 +76,36 @@ TEST(JsonAsset, TheFirstFaultNamesTheFileAndTheMember) {
     }
 }
 
+// Only a regular file, or a link to one, of at most 1 MB is read; anything else is named as it is.
 TEST(JsonAsset, LoadsAFileAndNamesAFileItCannotRead) {
     testing_support::TempDir dir;
     std::ofstream(dir.Path() / "s.json") << kGood;
     EXPECT_EQ(Engine::Json::LoadAsset<asset::Settings>(dir.Path() / "s.json").level, 3);
-    std::string missing = (dir.Path() / "absent.json").string();
-    try {
-        Engine::Json::LoadAsset<asset::Settings>(missing);
-        ADD_FAILURE() << "read a missing file";
-    } catch (const Engine::Json::Error& error) {
-        EXPECT_EQ(std::string(error.what()), missing + ": cannot be read");
+    std::filesystem::create_symlink(dir.Path() / "s.json", dir.Path() / "link.json");
+    EXPECT_EQ(Engine::Json::LoadAsset<asset::Settings>(dir.Path() / "link.json").level, 3);
+
+    std::filesystem::create_directory(dir.Path() / "folder.json");
+    std::filesystem::create_symlink("/dev/zero", dir.Path() / "zero.json");
+    std::string large = kGood;
+    large.insert(large.size() - 1, std::string(Engine::Json::kLargestTextFile, ' '));
+    std::ofstream(dir.Path() / "large.json") << large;
+    const struct {
+        const char* name;
+        const char* problem;
+    } cases[] = {
+        {"absent.json", ": cannot be read (no such file)"},
+        {"folder.json", ": is a folder, not a file"},
+        {"zero.json", ": is not a regular file (a device, pipe or socket)"},
+        {"large.json", ": is larger than 1024 KB, more than any configuration file"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir.Path() / c.name).string();
+        try {
+            Engine::Json::LoadAsset<asset::Settings>(path);
+            ADD_FAILURE() << "read " << c.name;
+        } catch (const Engine::Json::Error& error) {
+            EXPECT_EQ(std::string(error.what()), path + c.problem);
+        }
     }
 }
 

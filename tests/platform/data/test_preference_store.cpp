@@ -29,6 +29,7 @@ class PreferenceStoreTest : public ::testing::Test {
 public:
     void SetUp() override { Engine::Log::SetConsoleEnabled(false); }
     fs::path File() const { return dir.Path() / PreferenceStore::kFileName; }
+    fs::path CopyFile() const { return dir.Path() / (std::string(PreferenceStore::kFileName) + ".copy"); }
     std::vector<fs::path> Aside() const {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(dir.Path()))
@@ -41,6 +42,7 @@ public:
         std::ofstream out(File(), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+    std::string FlipKeyInItsRowAlone(const std::string& key) const;
     void RunSql(const char* sql) const {
         sqlite3* database = nullptr;
         ASSERT_EQ(sqlite3_open(File().c_str(), &database), SQLITE_OK);
@@ -178,7 +180,9 @@ TEST_F(PreferenceStoreTest, AProcessKilledRightAfterSaveKeepsWhatItSaved) {
     EXPECT_FALSE(store.HasKey("unsaved"));
 }
 
-TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
+// A file that is not a store (and so had no second copy) leaves an empty store; a store cut short
+// starts again from its second copy, the last commit's 400 values.
+TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsFromItsSecondCopy) {
     struct Case {
         const char* name;
         std::function<void(PreferenceStoreTest&)> damage;
@@ -213,6 +217,7 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) 
         for (const auto& entry : fs::directory_iterator(dir.Path()))
             fs::remove_all(entry.path());
         c.damage(*this);
+        const bool hadCopy = fs::exists(CopyFile());
         const bool regular = fs::is_regular_file(File());
         const auto sizeBefore = regular ? fs::file_size(File()) : 0;
         auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
@@ -225,7 +230,10 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty) 
             EXPECT_EQ(fs::file_size(result.movedAside), sizeBefore);  // moved, not rewritten
         }
         EXPECT_GT(Engine::Log::Count(Engine::LogType::Error), errorsBefore);
-        EXPECT_TRUE(store.Keys().empty());
+        EXPECT_EQ(store.Keys().size(), hadCopy ? 400u : 0u);
+        EXPECT_EQ(result.restoredFrom.empty(), !hadCopy) << result.restoredFrom;
+        if (hadCopy)
+            EXPECT_EQ(store.GetString("key399"), std::string(100, 'v'));
         store.SetInt("fresh", 1);
         ASSERT_TRUE(store.Save());
         store.Close();
@@ -323,6 +331,7 @@ TEST_F(PreferenceStoreTest, ARowThatDoesNotFitItsTypeIsReportedAndKeptNeverOverw
     RunSql(
         "INSERT INTO prefs VALUES ('text as int', 'int', 'abc'), ('too big', 'int', 4294967296), "
         "('whole float', 'float', 3)");
+    fs::remove(CopyFile());  // as a store written before it had one: the file alone is the truth
     {
         auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
         PreferenceStore store;
@@ -418,6 +427,29 @@ TEST_F(PreferenceStoreTest, AFileThatIsOnlyUnavailableIsReportedAndLeftAsItWas) 
 
 // One bit of the key inside its table row: the row no longer matches the key's index. The full check
 // at open sees it, so the file is damage (moved aside as found) instead of a silent fresh start.
+// The first letter of `key` changed in the table's page (not the index's), so the file fails its
+// integrity check while every row can still be read; returns the file's new bytes.
+std::string PreferenceStoreTest::FlipKeyInItsRowAlone(const std::string& key) const {
+    sqlite3* database = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(File().c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, "SELECT rootpage FROM sqlite_master WHERE name = 'prefs'", -1,
+                                 &statement, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const int tablePage = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    std::string bytes = ReadBytes(File());
+    constexpr std::size_t kPageSize = 4096;
+    const std::size_t pageStart = static_cast<std::size_t>(tablePage - 1) * kPageSize;
+    const std::size_t at = bytes.find(key, pageStart);
+    EXPECT_LT(at, pageStart + kPageSize);
+    bytes[at] ^= 0x01;
+    WriteFile(bytes);
+    return bytes;
+}
+
 TEST_F(PreferenceStoreTest, AKeyChangedInItsRowAloneIsFoundAtOpen) {
     {
         PreferenceStore store;
@@ -425,24 +457,7 @@ TEST_F(PreferenceStoreTest, AKeyChangedInItsRowAloneIsFoundAtOpen) {
         store.SetString("PlayerData", "{\"level\":41}");
         store.SetInt("Other", 3);
     }
-    // The fixture: the table's page (not the index's) gets one bit of "PlayerData" flipped.
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT rootpage FROM sqlite_master WHERE name = 'prefs'", -1,
-                                 &statement, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    const int tablePage = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(database);
-    std::string bytes = ReadBytes(File());
-    constexpr std::size_t kPageSize = 4096;
-    const std::size_t pageStart = static_cast<std::size_t>(tablePage - 1) * kPageSize;
-    const std::size_t at = bytes.find("PlayerData", pageStart);
-    ASSERT_LT(at, pageStart + kPageSize);
-    bytes[at] ^= 0x01;  // "PlayerData" becomes "QlayerData" in the row alone
-    WriteFile(bytes);
+    const std::string bytes = FlipKeyInItsRowAlone("PlayerData");  // "QlayerData" in the row alone
 
     auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
     PreferenceStore store;
@@ -451,51 +466,147 @@ TEST_F(PreferenceStoreTest, AKeyChangedInItsRowAloneIsFoundAtOpen) {
     ASSERT_FALSE(result.movedAside.empty());
     EXPECT_EQ(ReadBytes(result.movedAside), bytes);
     EXPECT_GT(Engine::Log::Count(Engine::LogType::Error), errorsBefore);
-    EXPECT_TRUE(store.Keys().empty());
+    EXPECT_EQ(store.Keys(), (std::vector<std::string>{"Other", "PlayerData"}));
+    EXPECT_EQ(store.GetString("PlayerData"), "{\"level\":41}");
+    EXPECT_NE(result.restoredFrom.find("second copy"), std::string::npos) << result.restoredFrom;
 }
 
-// A save that cannot be written is tried once more, then reported; its changes stay pending and a
-// later save that can write keeps them. The file is never damaged by the failure.
-TEST_F(PreferenceStoreTest, AFailedSaveIsReportedAndItsChangesStayPending) {
+// The second copy and the SQLite file stand in for each other: a row damaged inside a sound file is
+// taken from the copy; a damaged copy is kept aside and written anew; an older copy (a kill between
+// the commit and the copy's write) gives way to the file; with no copy a damaged file gives what can
+// still be read of it; a store deleted by hand starts afresh whatever the copy holds.
+TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
+    auto saveTwice = [&] {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            fs::remove_all(entry.path());
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir.Path()));
+        store.SetString("record", "first");
+        store.SetInt("count", 1);
+        ASSERT_TRUE(store.Save());
+        store.SetString("record", "second");
+        ASSERT_TRUE(store.Save());
+    };
+    auto open = [&](PreferenceStore& store) {
+        auto result = store.Open(dir.Path());
+        EXPECT_TRUE(result) << result.error;
+        return result;
+    };
+    {
+        SCOPED_TRACE("a row changed inside a sound file");
+        saveTwice();
+        RunSql("UPDATE prefs SET value = 'forged' WHERE key = 'record'");
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_TRUE(result.movedAside.empty());
+        EXPECT_NE(result.restoredFrom.find("second copy"), std::string::npos);
+        EXPECT_EQ(store.GetString("record"), "second");
+        store.Close();
+        auto again = open(store);
+        EXPECT_TRUE(again.restoredFrom.empty()) << "reported once";
+        EXPECT_EQ(store.GetString("record"), "second");
+    }
+    {
+        SCOPED_TRACE("a damaged copy");
+        saveTwice();
+        std::string copy = ReadBytes(CopyFile());
+        copy[copy.size() / 2] ^= 0x10;
+        { std::ofstream(CopyFile(), std::ios::binary | std::ios::trunc) << copy; }
+        auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_TRUE(result.restoredFrom.empty());
+        EXPECT_EQ(store.GetString("record"), "second");
+        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 1);
+        EXPECT_EQ(Aside().size(), 1u) << "the damaged copy is kept aside";
+        store.Close();
+        fs::remove(File());  // the file lost: the rewritten copy alone must serve (as damage would)
+        WriteFile("not a store");
+        auto restored = open(store);
+        EXPECT_EQ(store.GetString("record"), "second");
+    }
+    {
+        // A kill while the copy was written leaves its temporary half written; the copy beside it is
+        // whole and serves, and the next write replaces the temporary.
+        SCOPED_TRACE("a kill during the copy's write");
+        saveTwice();
+        fs::path temporary = CopyFile();
+        temporary += ".writing";
+        const std::string copy = ReadBytes(CopyFile());
+        { std::ofstream(temporary, std::ios::binary) << copy.substr(0, copy.size() / 2); }
+        RunSql("UPDATE prefs SET value = 'forged' WHERE key = 'record'");
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_NE(result.restoredFrom.find("second copy"), std::string::npos);
+        EXPECT_EQ(store.GetString("record"), "second");
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    {
+        SCOPED_TRACE("an older copy");
+        saveTwice();
+        const std::string older = ReadBytes(CopyFile());
+        {
+            PreferenceStore store;
+            open(store);
+            store.SetString("record", "third");
+            ASSERT_TRUE(store.Save());
+        }
+        { std::ofstream(CopyFile(), std::ios::binary | std::ios::trunc) << older; }
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_TRUE(result.restoredFrom.empty());
+        EXPECT_EQ(store.GetString("record"), "third");
+    }
+    {
+        SCOPED_TRACE("no copy, a damaged file");
+        saveTwice();
+        fs::remove(CopyFile());
+        FlipKeyInItsRowAlone("record");  // "secord": the check fails, the rows can still be read
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_FALSE(result.movedAside.empty());
+        EXPECT_NE(result.restoredFrom.find("damaged file"), std::string::npos) << result.restoredFrom;
+        EXPECT_EQ(store.GetInt("count"), 1);
+        EXPECT_EQ(store.GetString("secord"), "second");
+    }
+    {
+        SCOPED_TRACE("the store deleted by hand");
+        saveTwice();
+        fs::remove(File());
+        PreferenceStore store;
+        auto result = open(store);
+        EXPECT_TRUE(result.restoredFrom.empty());
+        EXPECT_TRUE(store.Keys().empty());
+        store.Close();  // nothing was written: the next start must still start afresh
+        auto again = open(store);
+        EXPECT_TRUE(again.restoredFrom.empty());
+        EXPECT_TRUE(store.Keys().empty());
+    }
+}
+
+// The open store holds its file: another process can neither write nor read it, and the write-ahead
+// journal has no shared-memory file that could be mapped.
+TEST_F(PreferenceStoreTest, AnOpenStoreKeepsEveryOtherConnectionOut) {
     PreferenceStore store;
-    store.SetBusyTimeout(kShortWait);
     ASSERT_TRUE(store.Open(dir.Path()));
     store.SetInt("level", 1);
     ASSERT_TRUE(store.Save());
+    for (const char* sql :
+         {"BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)", "SELECT * FROM prefs"})
+        EXPECT_THROW(StoreHolder(File(), sql), std::runtime_error) << sql;
+    fs::path shm = File();
+    shm += "-shm";
+    EXPECT_FALSE(fs::exists(shm));
     store.SetInt("level", 2);
-    {
-        StoreHolder writer(File(), "BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('other', 'int', 1)");
-        auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
-        EXPECT_FALSE(store.Save());
-        EXPECT_EQ(Engine::Log::Count(Engine::LogType::Error), errorsBefore + 1);
-        EXPECT_NE(store.LastSaveError().find("locked"), std::string::npos) << store.LastSaveError();
-    }
     EXPECT_TRUE(store.Save());
-    EXPECT_TRUE(store.LastSaveError().empty());
-
-    // A writer that lets go within the busy timeout is waited for, and one that lets go during the
-    // second try is too: neither is reported.
-    for (int waitMs : {200, 1500}) {
-        SCOPED_TRACE(waitMs);
-        store.SetBusyTimeout(std::chrono::seconds(1));
-        store.Close();
-        ASSERT_TRUE(store.Open(dir.Path()));
-        store.SetInt("level", waitMs);
-        auto writer = std::make_unique<StoreHolder>(File(), "BEGIN IMMEDIATE; DELETE FROM prefs");
-        std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-            writer.reset();
-        });
-        EXPECT_TRUE(store.Save());
-        release.join();
-        store.Close();
-        ASSERT_TRUE(store.Open(dir.Path()));
-        EXPECT_EQ(store.GetInt("level", 0), waitMs);
-    }
-    EXPECT_FALSE(store.HasKey("other"));  // the other process's transaction died with it
+    store.Close();
+    ASSERT_TRUE(store.Open(dir.Path()));
+    EXPECT_EQ(store.GetInt("level", 0), 2);
+    EXPECT_FALSE(store.HasKey("other"));
 }
 
-// A disk that fills up: the process may write no file past a small size.
+// A disk that fills up: the process may write no file past a small size. The save fails at once and
+// the next ones of the run back off; the last save of a run is tried all the same.
 TEST_F(PreferenceStoreTest, ASaveOnAFullDiskFailsAndTheStoreKeepsItsLastSave) {
     {
         PreferenceStore store;
@@ -510,18 +621,29 @@ TEST_F(PreferenceStoreTest, ASaveOnAFullDiskFailsAndTheStoreKeepsItsLastSave) {
         store.SetBusyTimeout(kShortWait);
         if (!store.Open(dir.Path()))
             _exit(1);
-        rlimit limit{64 * 1024, 64 * 1024};
+        rlimit limit{64 * 1024, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         store.SetString("progress", std::string(256 * 1024, 'x'));
+        auto errors = Engine::Log::Count(Engine::LogType::Error);
         bool saved = store.Save();
         std::string error = store.LastSaveError();
+        if (saved || error.empty())
+            _exit(saved ? 2 : 3);
+        // The next saves of the run back off rather than try (and fail) again at once, but the last
+        // save of a run is always tried.
+        if (store.Save() || Engine::Log::Count(Engine::LogType::Error) != errors + 1)
+            _exit(4);
+        if (store.Save(PreferenceStore::SaveTiming::Now) ||
+            Engine::Log::Count(Engine::LogType::Error) != errors + 2)
+            _exit(5);
         store.CloseWithoutSaving();
-        _exit(saved ? 2 : error.empty() ? 3 : 0);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: did not open, 2: reported a save, 3: no error";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: did not open, 2: reported a save, 3: no error, 4: no back-off, 5: the last save not tried";
     PreferenceStore store;
     auto result = store.Open(dir.Path());
     ASSERT_TRUE(result) << result.error;

@@ -60,6 +60,14 @@ TEST(DateTime, CalendarFieldsRoundTrip) {
     EXPECT_EQ(leap.ToString(), "02/29/2024 23:58:07");
 }
 
+TEST(DateTime, DayOfYearCountsFromTheFirstOfJanuary) {
+    EXPECT_EQ(DateTime(2024, 1, 1).DayOfYear(), 1);
+    EXPECT_EQ(DateTime(2024, 2, 29, 12).DayOfYear(), 60);
+    EXPECT_EQ(DateTime(2024, 12, 31, 23, 59, 59).DayOfYear(), 366);
+    EXPECT_EQ(DateTime(2025, 12, 31).DayOfYear(), 365);
+    EXPECT_EQ(DateTime(1, 1, 1).DayOfYear(), 1);
+}
+
 TEST(DateTime, RejectsValuesOutsideTheRange) {
     EXPECT_THROW(DateTime(2023, 2, 29), std::out_of_range);
     EXPECT_THROW(DateTime(10000, 1, 1), std::out_of_range);

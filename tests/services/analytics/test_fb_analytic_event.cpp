@@ -166,8 +166,9 @@ TEST_F(FBAnalyticEventOutboxTest, TheOutboxKeepsItsBoundDroppingTheOldestAndCoun
             backend.PushEvent(name, 1, nullptr);
         EXPECT_EQ(backend.Outbox().Size(), 3u);
         EXPECT_EQ(backend.Outbox().Dropped(), 2);
-        ASSERT_EQ(backend.CachedEvents().size(), 3u);
-        EXPECT_EQ(backend.CachedEvents().front().eventName, "e3");
+        // The cache in memory keeps every event of the run.
+        ASSERT_EQ(backend.CachedEvents().size(), 5u);
+        EXPECT_EQ(backend.CachedEvents().front().eventName, "e1");
     }
     Kill();
     {
@@ -192,7 +193,23 @@ TEST_F(FBAnalyticEventOutboxTest, TheOutboxKeepsItsBoundDroppingTheOldestAndCoun
         small.PushEvent("bytes", 1, nullptr);
     EXPECT_LE(small.Outbox().Bytes(), 200u);
     EXPECT_GE(small.Outbox().Size(), 2u);
-    EXPECT_EQ(small.CachedEvents().size(), small.Outbox().Size());
+    EXPECT_EQ(small.CachedEvents().size(), 1u + 10u) << "the earlier run's event and all of this run's";
+}
+
+// What the outbox dropped to keep its bound still goes out from the cache, in order, in the same run.
+TEST_F(FBAnalyticEventOutboxTest, EventsTheOutboxDroppedStillGoOutInTheSameRun) {
+    FBAnalyticEvent backend(OutboxLimits{.maxEvents = 2});
+    for (const char* name : {"e1", "e2", "e3", "e4"})
+        backend.PushEvent(name, 1, nullptr);
+    ASSERT_EQ(backend.Outbox().Dropped(), 2);
+    BringSdkUp();
+    backend.PushCachedEvents();
+    const auto lines = Sent();
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find("\"event\":\"e" + std::to_string(i + 1) + "\""), std::string::npos)
+            << lines[i];
+    EXPECT_EQ(backend.Outbox().Size(), 0u);
 }
 
 TEST_F(FBAnalyticEventOutboxTest, AnUnreadableEntryIsDroppedAndCountedAndTheRestIsSent) {

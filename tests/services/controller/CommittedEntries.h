@@ -1,9 +1,10 @@
 #pragma once
-// What the preference store's file holds, read through a second, read-only SQLite connection as
-// another tool would: only what was committed, and encrypted entries decrypted and checked.
+// What the preference store's files hold, read through a second SQLite connection as another tool
+// would: only what was committed, and encrypted entries decrypted and checked.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,12 +14,31 @@
 
 namespace ServicesTest {
 
+/// Runs `read` on a read-only connection to what the store's files hold now. The open store keeps
+/// every other connection out of its file, so the connection reads a copy of the file and its
+/// write-ahead journal, as a backup tool would.
+template <typename Read>
+void ReadCommitted(const std::filesystem::path& dir, Read&& read) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / ("armybattle-committed-" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const char* suffix : {"", "-wal"})
+        if (fs::exists(dir / ("prefs.sqlite3" + std::string(suffix))))
+            fs::copy_file(dir / ("prefs.sqlite3" + std::string(suffix)),
+                          copy / ("prefs.sqlite3" + std::string(suffix)));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((copy / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        read(db);
+    sqlite3_close(db);
+    fs::remove_all(copy);
+}
+
 /// The committed value stored under `storedName`, or none.
 inline std::optional<std::string> CommittedEntry(const std::filesystem::path& dir,
                                                  const std::string& storedName) {
     std::optional<std::string> value;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((dir / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    ReadCommitted(dir, [&](sqlite3* db) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &statement, nullptr) ==
             SQLITE_OK) {
@@ -27,8 +47,7 @@ inline std::optional<std::string> CommittedEntry(const std::filesystem::path& di
                 value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         }
         sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
+    });
     return value;
 }
 

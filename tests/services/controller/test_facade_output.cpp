@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/sdk/SocialSdk.h"
 #include "tests/services/controller/ServicesScene.h"
 
@@ -62,14 +64,13 @@ TEST_F(FacadeOutputTest, OnADeviceTheSocialSdkRecordsThemInTheSameOrder) {
             return !line.empty();
         },
         60 * 30));
-    const auto at = [&](const char* key) { return line.find(std::string("\"") + key + "\":"); };
-    for (const char* key : {"zeta", "count", "alpha", "Dx", "Dy"})
-        ASSERT_NE(at(key), std::string::npos) << key << " in " << line;
-    EXPECT_LT(at("zeta"), at("count")) << line;
-    EXPECT_LT(at("count"), at("alpha")) << line;
-    EXPECT_LT(at("alpha"), at("Dx")) << line;
-    EXPECT_LT(at("Dx"), at("Dy")) << line;
-    EXPECT_EQ(line.find("99"), std::string::npos) << "the running number replaces the caller's count";
+    const auto parameters = nlohmann::ordered_json::parse(line).at("parameters");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : parameters.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "count", "alpha", "Dx", "Dy"})) << line;
+    // The event's running number replaces the caller's 99; this is the event's first push.
+    EXPECT_EQ(parameters.at("count"), 1) << line;
 }
 
 TEST_F(FacadeOutputTest, TheBannerHeightIsLoggedInTheShortestForm) {

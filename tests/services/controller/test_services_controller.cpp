@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "tests/services/controller/CommittedEntries.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -19,8 +21,7 @@ namespace {
 // Keys committed to the store's file, read through a second connection as another tool would.
 std::vector<std::string> KeysOnDisk(const std::filesystem::path& dir) {
     std::vector<std::string> keys;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((dir / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    ServicesTest::ReadCommitted(dir, [&](sqlite3* db) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT key FROM prefs ORDER BY key", -1, &statement, nullptr) ==
             SQLITE_OK) {
@@ -28,8 +29,7 @@ std::vector<std::string> KeysOnDisk(const std::filesystem::path& dir) {
                 keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         }
         sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
+    });
     return keys;
 }
 

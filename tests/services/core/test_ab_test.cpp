@@ -171,10 +171,63 @@ TEST_F(ABTest, ForcedGroupMustBeAGroup) {
     EXPECT_EQ(m_Module->GetConfig("g"), nullptr);
 }
 
+// The faults seen in shipped configurations: on a device each stops the app with the configuration
+// exit code and one message naming the file, the test and the member; in the development host the
+// test is left out with one warning naming it.
+TEST_F(ABTest, EachDescriptionErrorIsNamedByFileTestAndMember) {
+    auto forced = [](std::int32_t value) {
+        ABTestConfig config = Described("forced", {"A", "B"}, {1, 1});
+        config.IsForceValue = true;
+        config.ForceValue = value;
+        return config;
+    };
+    struct Case {
+        ABTestConfig config;
+        std::string named;
+    };
+    const Case cases[] = {
+        {Described("zeros", {"A", "B"}, {0, 0}),
+         "services_config.json: A/B test \"zeros\": member \"ListRandomRatio\" sums to 0"},
+        {Described("none", {}, {}),
+         "services_config.json: A/B test \"none\": member \"ListEventsAB\" is empty"},
+        {Described("longer", {"A"}, {1, 1}),
+         "services_config.json: A/B test \"longer\": member \"ListRandomRatio\" holds 2 ratios for 1 events"},
+        {forced(-1), "services_config.json: A/B test \"forced\": member \"ForceValue\" is -1"},
+        {forced(2147483647),
+         "services_config.json: A/B test \"forced\": member \"ForceValue\" is 2147483647"},
+    };
+    auto mentioned = [](Engine::LogType type, const std::string& text) {
+        int lines = 0;
+        for (const Engine::LogEntry& entry : Engine::Log::Ring())
+            lines += entry.type == type && entry.message.find(text) != std::string::npos;
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        for (Engine::Role role : {Engine::Role::Device, Engine::Role::DevelopmentHost}) {
+            Engine::Application::ResetQuit();
+            Engine::Log::ClearRing();
+            Engine::Application::SetRole(role);
+            m_Module = std::make_unique<AnalyticABTestModule>(m_Store);
+            EXPECT_TRUE(SetUpTest(c.config).empty());
+            const bool device = role == Engine::Role::Device;
+            EXPECT_EQ(mentioned(Engine::LogType::Error, c.named), device ? 1 : 0);
+            EXPECT_EQ(mentioned(Engine::LogType::Warning,
+                                "The A/B test \"" + c.config.KeyName + "\" is left out (" + c.named),
+                      device ? 0 : 1);
+            EXPECT_EQ(Engine::Application::IsQuitRequested(), device);
+            if (device)
+                EXPECT_EQ(Engine::Application::ExitCode(), 2);
+        }
+    }
+    Engine::Application::ResetQuit();
+}
+
 TEST_F(ABTest, DescriptionErrorStopsTheAppOnADevice) {
     Engine::Application::SetRole(Engine::Role::Device);
     EXPECT_TRUE(SetUpTest(Described("bad", {"A", "B"}, {0, 0})).empty());
     EXPECT_TRUE(Logged(Engine::LogType::Error, "AB Sum ratio = 0:bad"));
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "AB test description error, stopping the app: bad"));
     EXPECT_TRUE(Engine::Application::IsQuitRequested());
     EXPECT_EQ(Engine::Application::ExitCode(), AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE);
     EXPECT_NE(AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE, 0);

@@ -65,21 +65,17 @@ TEST_F(Retention, CountsDatesOfPlayAndDaysSinceTheFirstReading) {
     EXPECT_EQ(m_Module.GetCountDate(), 1);
     EXPECT_EQ(m_Module.GetCountDay(), 1);
 
-    const DateTime weekLater = Local(2024, 3, 18, 16);
     struct Step {
         DateTime when;
         int countDate;
         int countDay;
-        DateTime lastSeen;  // the latest moment seen so far
     } const steps[] = {
-        {Local(2024, 3, 10, 15, 10), 1, 1, Local(2024, 3, 10, 15, 10)},  // ten minutes later
-        {Local(2024, 3, 11, 9), 2, 1, Local(2024, 3, 11, 9)},  // a new date, 18 hours after the first
-        {Local(2024, 3, 11, 15, 30), 2, 2, Local(2024, 3, 11, 15, 30)},  // same date, a day and a half in
-        {weekLater, 3, 9, weekLater},                                    // a week without play
-        // The clock set back and forward again: the earlier moment counts as the latest one seen, so
-        // neither change counts a date.
-        {Local(2024, 3, 1, 12), 3, 9, weekLater},
-        {Local(2024, 3, 18, 16, 30), 3, 9, Local(2024, 3, 18, 16, 30)},
+        {Local(2024, 3, 10, 15, 10), 1, 1},  // ten minutes later: only the last reading moves
+        {Local(2024, 3, 11, 9), 2, 1},       // a new date, 18 hours after the first reading
+        {Local(2024, 3, 11, 15, 30), 2, 2},  // same date as before, a day and a half in
+        {Local(2024, 3, 18, 16), 3, 9},      // a week without play
+        {Local(2024, 3, 1, 12), 4, 9},       // clock set back: another date, the day number stays
+        {Local(2024, 3, 18, 16, 30), 5, 9},  // and forward again: another date once more
     };
     for (const Step& step : steps) {
         UpdateAt(step.when);
@@ -87,7 +83,7 @@ TEST_F(Retention, CountsDatesOfPlayAndDaysSinceTheFirstReading) {
         EXPECT_EQ(m_Module.GetCountDay(), step.countDay) << step.when.ToString();
         EXPECT_EQ(m_Module.m_CountDate, step.countDate);
         EXPECT_EQ(Stored(RetentionModule::FIRST_TIME_KEY), firstTicks);
-        EXPECT_EQ(Stored(RetentionModule::LAST_TIME_KEY), std::to_string(step.lastSeen.Ticks()));
+        EXPECT_EQ(Stored(RetentionModule::LAST_TIME_KEY), std::to_string(step.when.Ticks()));
         EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DATE_KEY, 0), step.countDate);
         EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), step.countDay);
     }
@@ -163,37 +159,42 @@ TEST_F(Retention, UnreadableTickTextsCountAsAbsent) {
     }
 }
 
-TEST_F(Retention, OutOfRangeStoredCountersCountAsAbsent) {
+TEST_F(Retention, StoredCountersAreReadAsStoredAndSaturateOnlyAtTheTop) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     const DateTime first = Local(2024, 3, 10, 12);
-    for (const std::int32_t damaged :
-         {0, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
-        SCOPED_TRACE(damaged);
+    struct Case {
+        std::int32_t stored;
+        const char* firstText;  // the stored first reading; empty for the good one
+        std::int32_t countDate;
+        std::int32_t countDay;
+    } const cases[] = {
+        // Two days after the first reading on a new date: one date added, the day number counted.
+        {0, "", 1, 3},
+        {-1, "", 0, 3},
+        {kMin, "", kMin + 1, 3},
+        {kMax - 1, "", kMax, 3},
+        {kMax, "", kMax, 3},  // the addition would overflow: the count stays at the top
+        // A first reading that cannot be parsed counts as a first run today: no date is added, and the
+        // counters are kept at 1 or above.
+        {-7, "abc", 1, 1},
+        {0, "12x", 1, 1},
+        {5, "abc", 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " " + c.firstText);
         Engine::PlayerPrefs::UseInMemory();
-        Engine::Log::ClearRing();
-        m_Store.SetString(RetentionModule::FIRST_TIME_KEY, std::to_string(first.Ticks()));
+        const std::string firstText = *c.firstText ? c.firstText : std::to_string(first.Ticks());
+        m_Store.SetString(RetentionModule::FIRST_TIME_KEY, firstText);
         m_Store.SetString(RetentionModule::LAST_TIME_KEY, std::to_string(first.Ticks()));
-        m_Store.SetInt(RetentionModule::COUNT_DATE_KEY, damaged);
-        m_Store.SetInt(RetentionModule::COUNT_DAY_KEY, damaged);
+        m_Store.SetInt(RetentionModule::COUNT_DATE_KEY, c.stored);
+        m_Store.SetInt(RetentionModule::COUNT_DAY_KEY, c.stored);
         RetentionModule module(m_Store, m_Clock);
-
-        // Two days after the first reading: the date is new, so one date is added to the count started
-        // afresh, and the day number is counted again from the first reading.
         m_Clock.now = Local(2024, 3, 12, 12);
         module.UpdateTimeNow();
-        EXPECT_EQ(module.GetCountDate(), 2);
-        EXPECT_EQ(module.GetCountDay(), 3);
-        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DATE_KEY, 0), 2);
-        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), 3);
-        ASSERT_EQ(Engine::Log::Ring().size(), 1u) << "logged once for both counters";
-        EXPECT_EQ(
-            Engine::Log::Ring().front().message,
-            "Retention stored counter is out of range: Retention.CountDate = " + std::to_string(damaged));
-
-        // Damaged again later in the run: repaired without another line.
-        m_Store.SetInt(RetentionModule::COUNT_DATE_KEY, damaged);
-        m_Clock.now = Local(2024, 3, 13, 12);
-        module.UpdateTimeNow();
-        EXPECT_EQ(module.GetCountDate(), 2);
-        EXPECT_EQ(Engine::Log::Ring().size(), 1u);
+        EXPECT_EQ(module.GetCountDate(), c.countDate);
+        EXPECT_EQ(module.GetCountDay(), c.countDay);
+        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DATE_KEY, 0), c.countDate);
+        EXPECT_EQ(m_Store.GetInt(RetentionModule::COUNT_DAY_KEY, 0), c.countDay);
     }
 }
