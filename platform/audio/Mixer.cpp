@@ -12,7 +12,7 @@ constexpr float kReleaseSeconds = 0.15f;
 
 Mixer::Mixer(int sampleRate)
     : m_SampleRate(std::max(1, sampleRate)),
-      m_Release(1.0f - std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(m_SampleRate)))) {
+      m_Release(std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(m_SampleRate)))) {
     m_Voices.reserve(kMaxVoices);
 }
 
@@ -89,17 +89,18 @@ void Mixer::Mix(std::span<float> stereo) {
     std::erase_if(m_Voices, [this](const Voice& voice) {
         return voice.position >= m_Sounds[static_cast<std::size_t>(voice.sound)].samples.size();
     });
-    // The limiter: the gain drops at once to whatever keeps a frame under the ceiling and recovers
-    // slowly, so loud moments are held down without distortion and without pumping on every hit.
+    // The limiter follows the output's peak: it rises at once with a louder frame and falls
+    // exponentially, and the gain brings that peak down to the ceiling. The gain so drops at once and
+    // recovers by the same ratio every frame however deep it went, so loud moments are held down
+    // without flattening the waves' crests and without pumping on every hit. (The clamp only catches
+    // the rounding of a frame that is its own peak.)
     for (std::size_t i = 0; i < frames; ++i) {
-        float left = stereo[2 * i] * kHeadroom;
-        float right = stereo[2 * i + 1] * kHeadroom;
-        const float peak = std::max(std::abs(left), std::abs(right));
-        m_LimiterGain += m_Release * (1.0f - m_LimiterGain);
-        if (peak * m_LimiterGain > kCeiling)
-            m_LimiterGain = kCeiling / peak;
-        stereo[2 * i] = std::clamp(left * m_LimiterGain, -kCeiling, kCeiling);
-        stereo[2 * i + 1] = std::clamp(right * m_LimiterGain, -kCeiling, kCeiling);
+        const float left = stereo[2 * i];
+        const float right = stereo[2 * i + 1];
+        m_Envelope = std::max(std::max(std::abs(left), std::abs(right)), m_Envelope * m_Release);
+        const float gain = m_Envelope > kCeiling ? kCeiling / m_Envelope : 1.0f;
+        stereo[2 * i] = std::clamp(left * gain, -kCeiling, kCeiling);
+        stereo[2 * i + 1] = std::clamp(right * gain, -kCeiling, kCeiling);
     }
     m_Now += static_cast<std::int64_t>(frames);
 }

@@ -36,10 +36,9 @@ struct VoiceParams {
 class Mixer {
 public:
     static constexpr int kMaxVoices = 16;
-    /// The output never goes beyond this (-1 dBFS).
+    /// The output never goes beyond this (-1 dBFS). Voices sum at their own levels; a few at once pass
+    /// untouched, and the limiter holds a crowd (the loudest moments of a big fight) down to this.
     static constexpr float kCeiling = 0.89f;
-    /// Voices sum at this level before the limiter: a few at once pass untouched, a crowd is held down.
-    static constexpr float kHeadroom = 0.7f;
 
     explicit Mixer(int sampleRate);
 
@@ -85,8 +84,8 @@ private:
     std::vector<Sound> m_Sounds;
     std::vector<Voice> m_Voices;
     std::int64_t m_Now = 0;
-    float m_LimiterGain = 1;
-    float m_Release;  // per frame, towards unity gain
+    float m_Envelope = 0;  // the limiter's reading of the output's recent peak
+    float m_Release;       // the envelope's fall per frame (a factor)
     bool m_Muted = false;
 };
 

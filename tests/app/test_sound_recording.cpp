@@ -218,15 +218,17 @@ TEST_F(SoundRecordingTest, ALevelThirtyFightStaysBelowFullScale) {
     record.level = 29;
     record.money = 0;
     record.currentUnitCount = 64;
-    const Recording recording = Record(record, 1, 7);
+    // With this seed the voices' sum goes beyond full scale at the FIGHT press and at game over: only
+    // the limiter keeps it below.
+    const Recording recording = Record(record, 1, 3);
     ASSERT_EQ(recording.exitCode, 0) << recording.botLines;
     const double fight = recording.cues.at("fight").at(0);
     const double over = recording.cues.at("game_over").at(0);
-    EXPECT_GT(over - fight, 3.0) << "a fight of 64 a side";
+    EXPECT_GT(over - fight, 3.0) << "a fight of 64 soldiers";
     const float peak = recording.Peak(fight, over + 1.5);
     EXPECT_LT(peak, Engine::Mixer::kCeiling + 1e-6f);
     EXPECT_LT(peak, 1.0f);
-    EXPECT_GT(peak, 0.25f) << "the battle is heard";
+    EXPECT_GT(peak, 0.8f * Engine::Mixer::kCeiling) << "held down, not silenced";
 }
 
 TEST_F(SoundRecordingTest, TheSwitchTurnedOffSilencesTheGameAndStaysOffAfterARestart) {

@@ -35,11 +35,11 @@ TEST(Mixer, AVoicePlaysItsSoundOnceWithItsGainAndAnEqualPowerPan) {
     ASSERT_TRUE(mixer.Play(sound, {.gain = 0.5f, .pan = 0}));
     ASSERT_TRUE(mixer.Play(sound, {.gain = 1, .pan = -1}));
     std::vector<float> out = MixFrames(mixer, 20);
-    // Below the limiter's threshold the sum passes at the headroom's level: centred sqrt(1/2) a side,
-    // hard left all on the left.
+    // Below the limiter's threshold the sum passes as it is: centred sqrt(1/2) a side, hard left all
+    // on the left.
     const float centre = 0.4f * 0.5f * std::sqrt(0.5f);
-    EXPECT_NEAR(out[0], Engine::Mixer::kHeadroom * (centre + 0.4f), 1e-5);
-    EXPECT_NEAR(out[1], Engine::Mixer::kHeadroom * centre, 1e-5);
+    EXPECT_NEAR(out[0], centre + 0.4f, 1e-5);
+    EXPECT_NEAR(out[1], centre, 1e-5);
     EXPECT_NEAR(out[2 * 9], out[0], 1e-5);
     EXPECT_EQ(out[2 * 10], 0.0f);  // the sound has ended
     EXPECT_EQ(mixer.ActiveVoices(), 0);
@@ -119,12 +119,18 @@ TEST(Mixer, TheLimiterKeepsSixteenFullScaleVoicesBelowFullScaleAndLeavesQuietSou
     const std::vector<float> loud = MixFrames(mixer, 48000);
     EXPECT_LE(Peak(loud), Engine::Mixer::kCeiling);
     EXPECT_GT(Peak(loud), 0.8f * Engine::Mixer::kCeiling);  // held down, not silenced
+    // Held down, not clipped: the tone keeps its shape and touches the ceiling only around its crests
+    // (a clipped one would sit there most of the time).
+    const auto atCeiling = std::count_if(loud.begin(), loud.end(), [](float sample) {
+        return std::abs(sample) > Engine::Mixer::kCeiling - 1e-3f;
+    });
+    EXPECT_LT(atCeiling, static_cast<std::ptrdiff_t>(loud.size() / 10));
 
     // Once the crowd is over the gain recovers: one quiet voice comes out at its plain level.
     MixFrames(mixer, 48000);
     mixer.Play(ids[0], {.gain = 0.5f, .pan = -1});
     const std::vector<float> quiet = MixFrames(mixer, 48000);
-    EXPECT_NEAR(Peak(quiet), 0.5f * Engine::Mixer::kHeadroom, 1e-3);
+    EXPECT_NEAR(Peak(quiet), 0.5f, 1e-3);
 }
 
 TEST(Mixer, MutedItIsSilentAndRefusesUntilUnmuted) {

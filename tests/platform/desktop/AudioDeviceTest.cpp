@@ -59,10 +59,11 @@ TEST_F(DesktopSoundTest, WithTheDiskDriverTheFileHoldsEveryMixedFrameInOrder) {
         ASSERT_TRUE(host.Ok()) << host.Error();
         Engine::Mixer* mixer = Engine::Audio::Output();
         ASSERT_NE(mixer, nullptr);
-        // A step of a tenth: frame i of a second sounds i / 1000 (stepped up every 48 frames).
+        // A ramp below the limiter's threshold: frame i of a second sounds i / 2000 (stepped up every
+        // 48 frames).
         std::vector<float> ramp(Engine::Audio::kSampleRate);
         for (std::size_t i = 0; i < ramp.size(); ++i)
-            ramp[i] = static_cast<float>(i / 48) / 1000.0f;
+            ramp[i] = static_cast<float>(i / 48) / 2000.0f;
         const Engine::SoundId sound = mixer->Add(ramp, {.minSpacingSeconds = 0});
         host.Frame(0.25);  // silence first
         mixer->Play(sound, {.gain = 1, .pan = -1});
@@ -76,7 +77,7 @@ TEST_F(DesktopSoundTest, WithTheDiskDriverTheFileHoldsEveryMixedFrameInOrder) {
     for (std::size_t i = 0; i < start; ++i)
         ASSERT_EQ(samples[2 * i], 0.0f) << "frame " << i;
     for (std::size_t i = 0; i < static_cast<std::size_t>(Engine::Audio::kSampleRate); i += 7) {
-        const float expected = static_cast<float>(i / 48) / 1000.0f * Engine::Mixer::kHeadroom;
+        const float expected = static_cast<float>(i / 48) / 2000.0f;
         ASSERT_NEAR(samples[2 * (start + i)], expected, 1e-6) << "frame " << i;
         ASSERT_NEAR(samples[2 * (start + i) + 1], 0.0f, 1e-6);  // all on the left
     }
