@@ -27,7 +27,9 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
     cli.add_option("--screenshot", options.screenshot, "write a PNG of the window to this file");
     std::vector<std::string> settings;
     cli.add_option("--set", settings, "override a setting: NAME=VALUE (repeatable)");
-    AddBalanceCommands(cli, options.balance);
+#ifndef __EMSCRIPTEN__
+    AddBalanceCommands(cli, options.balance);  // a page has no worker processes
+#endif
 
     try {
         cli.parse(argc, argv);

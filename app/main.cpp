@@ -9,7 +9,6 @@
 
 #include "app/CommandLine.h"
 #include "app/ExitCodes.h"
-#include "app/HeadlessBot.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "platform/core/Application.h"
@@ -18,12 +17,14 @@
 #include "platform/core/Settings.h"
 #include "platform/data/Culture.h"
 #include "platform/data/PlayerPrefs.h"
-#include "platform/desktop/DesktopHost.h"
-#include "platform/headless/HeadlessHost.h"
 #include "services/AnalyticABTestModule.h"
 #include "services/ServicesConfig.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/WebHost.h"
+#else
+#include "app/HeadlessBot.h"
+#include "platform/desktop/DesktopHost.h"
+#include "platform/headless/HeadlessHost.h"
 #endif
 
 static_assert(Qarn::AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE == App::kExitBadInput,
@@ -78,6 +79,7 @@ std::optional<ArmyBattle::GameSceneOptions> LoadSceneOptions(const std::filesyst
     return options;
 }
 
+#ifndef __EMSCRIPTEN__
 int RunHeadless(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
     Engine::HeadlessHost host;
     ArmyBattle::GameScene scene;
@@ -142,8 +144,7 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
                 "\n\nClick or press a key to close.");
     return Engine::Application::ExitCode();
 }
-
-#ifdef __EMSCRIPTEN__
+#else
 // The page: the browser drives the frames after main has returned, so the host and the scene outlive
 // it; the quit path (the page going away) closes the store and the log.
 int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
@@ -172,9 +173,11 @@ int main(int argc, char** argv) {
     auto options = App::ParseCommandLine(argc, argv, exitCode);
     if (!options)
         return exitCode;
+#ifndef __EMSCRIPTEN__
     // The balance modes run headless fights of their own: no data directory, no saved game.
     if (options->balance.mode != App::BalanceCommandLine::Mode::None)
         return App::RunBalanceCommand(options->balance, FindConfigDir(options->balance.configDir, argv[0]));
+#endif
 
     // First of all, so that a stop signal at any moment of start-up takes the quit path: the run then
     // ends at its first frame, saving, or, when start-up stops before there is a store, exits as it would.
@@ -225,12 +228,11 @@ int main(int argc, char** argv) {
         return App::kExitStoreUnavailable;
     }
 
-    int result = 0;
 #ifdef __EMSCRIPTEN__
     // The frames run after main returns; the store stays open until the page goes away.
-    if (!options->headless)
-        return RunWeb(*options, *sceneOptions);
-#endif
+    return RunWeb(*options, *sceneOptions);
+#else
+    int result = 0;
     if (options->headless) {
         result = RunHeadless(*options, *sceneOptions);
     } else {
@@ -255,4 +257,5 @@ int main(int argc, char** argv) {
     }
     Engine::Log::CloseFile();
     return result != 0 ? result : Engine::Application::ExitCode();
+#endif
 }

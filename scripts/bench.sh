@@ -178,3 +178,16 @@ if problems:
 open(readme, "w").write("\n".join(lines) + "\n")
 print(f"bench: {len(rows)} figures written to {readme}")
 PY
+
+# The page beside the native program, when it is built (scripts/web.sh): sizes, first frames, the
+# browser frame.
+if [ -f "$root/build/web/armybattle.wasm" ]; then
+  echo "bench: running bench/web/page_bench.py"
+  if /usr/bin/python3 "$root/bench/web/page_bench.py" "$root/build/web" "$build/bench/desktop/bench_desktop" \
+    --markdown "$out/page.md" >"$out/page.log" 2>&1; then
+    { echo; cat "$out/page.md"; } >>"$root/bench/README.md"
+  else
+    printf '\nThe page benchmark did not finish cleanly (bench/web/page_bench.py): see %s\n' "$out/page.log" \
+      >>"$root/bench/README.md"
+  fi
+fi

@@ -15,3 +15,17 @@ ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" --timeout 600
 # No quarantine for the soak: freed memory must be reused for resident memory to mean anything.
 ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=0 "$root/build/asan/tests/robustness/robustness_soak" --levels 30 --report-every 0
 "$root/scripts/fuzz.sh" 20
+
+# The page: built with emscripten (its libraries once, cached outside the clone) and played in Debian's
+# headless Chromium as a phone (tests/web).
+ARMYBATTLE_WEB_JOBS=${ARMYBATTLE_WEB_JOBS:-$jobs} "$root/scripts/web.sh"
+web=$root/build/web
+/usr/bin/python3 "$root/tests/web/play_test.py" "$web"
+/usr/bin/python3 "$root/tests/web/store_test.py" "$web/tests" "$root/build/asan/app/armybattle"
+/usr/bin/python3 "$root/tests/web/web_client_test.py" "$web/tests"
+coproc page_server { exec /usr/bin/python3 "$root/platform/web/serve.py" "$web" 0; }
+read -r page_url <&"${page_server[0]}"
+page_status=0
+/usr/bin/python3 "$root/tests/web/page_test.py" "$page_url" || page_status=$?
+kill "$page_server_PID"
+exit "$page_status"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game for the browser with Debian's emscripten into build/web/ (index.html, .js, .wasm and
-# the packaged assets and font).
-#   scripts/web.sh [--serve [PORT]]     --serve: afterwards serve build/web on 127.0.0.1 (default 8020)
+# Builds the game for the browser with Debian's emscripten into build/web/ (index.html, .js, .wasm, the
+# packaged assets and fonts, the manifest, icons and service worker, each beside its gzip and Brotli).
+#   scripts/web.sh [--development] [--serve [PORT]]
+#       --serve: afterwards serve build/web on 127.0.0.1 (default 8020), precompressed;
+#       --development: a page that takes the development-host role from its address (?dev-host)
 #   scripts/web.sh --libraries          only fetch and build the third-party libraries
 # Every third-party library is built from its Debian source package, at the version the native build
 # uses, once, into a cache outside the clone ($XDG_CACHE_HOME or ~/.cache), one folder per library keyed
@@ -15,6 +17,7 @@ jobs=${ARMYBATTLE_WEB_JOBS:-4}
 serve=0
 port=8020
 libraries_only=0
+development=false
 while (($#)); do
   case "$1" in
     --serve)
@@ -22,7 +25,8 @@ while (($#)); do
       if [[ ${2:-} =~ ^[0-9]+$ ]]; then port=$2; shift; fi
       ;;
     --libraries) libraries_only=1 ;;
-    *) echo "web: unknown option '$1' (--serve [PORT], --libraries)" >&2; exit 2 ;;
+    --development) development=true ;;
+    *) echo "web: unknown option '$1' (--development, --serve [PORT], --libraries)" >&2; exit 2 ;;
   esac
   shift
 done
@@ -35,7 +39,8 @@ sudo=()
 apt_env=(env DEBIAN_FRONTEND=noninteractive)
 
 # --- set-up: packages and the deb-src entry ----------------------------------------------------------
-web_packages=(emscripten dpkg-dev tcl python3 chromium chromium-driver python3-selenium)
+web_packages=(emscripten dpkg-dev tcl python3 chromium chromium-driver python3-selenium binaryen brotli librsvg2-bin
+  python3-fonttools)
 missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -95,13 +100,40 @@ fetch_source() {
     fi
     rm -rf "$dir.tmp"
   done
-  echo "web: the archive serves no source of $name (tried: $(echo $versions)); the web build cannot go on without it" >&2
+  echo "web: the archive serves no source of $name (tried: $(echo $versions))" >&2
   return 1
+}
+
+# require_source SOURCE-PACKAGE NATIVE-BINARY-PACKAGE: fetch_source, or stop the build naming the library.
+require_source() {
+  fetch_source "$@" || { echo "web: the web build cannot go on without $1" >&2; return 1; }
+}
+
+# vendored_source NAME TARBALL SHA256: where the archive serves no source, the checked tarball from the
+# shared vendor folder (beside the clone), unpacked into $cache/src. The digest is the repository's own,
+# so a tarball that was swapped or damaged is refused, never built.
+vendor=${ARMYBATTLE_VENDOR_DIR:-$root/../shared/vendor}
+vendored_source() {
+  local name=$1 tarball=$vendor/$2 digest=$3 dir=$cache/src/${2%.tar.gz}-vendored actual
+  [ -f "$dir/.unpacked" ] && { echo "$dir"; return; }
+  [ -f "$tarball" ] || { echo "web: no vendored source of $name either ($tarball is missing)" >&2; return 1; }
+  actual=$(sha256sum "$tarball" | cut -d' ' -f1)
+  if [ "$actual" != "$digest" ]; then
+    echo "web: $tarball has sha256 $actual, not $digest: refused" >&2
+    return 1
+  fi
+  rm -rf "$dir" "$dir.tmp"
+  mkdir -p "$dir.tmp"
+  tar -xzf "$tarball" -C "$dir.tmp" --strip-components=1 --no-same-owner >&2
+  mv "$dir.tmp" "$dir"
+  touch "$dir/.unpacked"
+  echo "$dir"
 }
 
 # --- the third-party libraries, each built once into its own cached prefix ---------------------------
 emcc_version=$(emcc --version | head -1)
-opt_flags="-O2"
+# Built for size: the page's download is most of its start-up, and the libraries' hot paths are few.
+opt_flags="-Os"
 mkdir -p "$cache/lib" "$cache/logs"
 
 # library_prefix NAME SOURCE-DIR FLAGS-TEXT BUILDER [DEPENDENCY-PREFIX ...]: sets prefix_NAME to the
@@ -140,8 +172,9 @@ build_library() {
 emcmake_build() {  # SOURCE BUILD PREFIX [CMAKE-OPTIONS ...]
   local src=$1 build=$2 prefix=$3
   shift 3
-  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$opt_flags" \
-    -DCMAKE_CXX_FLAGS="$opt_flags" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
+  # The Release flags themselves, since CMake's own (-O3) would come after and win.
+  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$opt_flags -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="$opt_flags -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
   cmake --build "$build" -j "$jobs"
   cmake --install "$build"
 }
@@ -241,16 +274,16 @@ build_stb() {
   cp "$src/stb_image.h" "$src/stb_image_write.h" "$prefix/include/"
 }
 
-src_zlib=$(fetch_source zlib zlib1g-dev)
-src_sqlite=$(fetch_source sqlite3 libsqlite3-dev)
-src_openssl=$(fetch_source openssl libssl-dev)
-src_fmt=$(fetch_source fmtlib libfmt-dev)
-src_stb=$(fetch_source libstb libstb-dev)
-src_freetype=$(fetch_source freetype libfreetype-dev)
-src_sdl2=$(fetch_source libsdl2 libsdl2-dev)
-src_sdl2_ttf=$(fetch_source libsdl2-ttf libsdl2-ttf-dev)
-src_libzip=$(fetch_source libzip libzip-dev)
-src_imgui=$(fetch_source imgui libimgui-dev)
+src_zlib=$(require_source zlib zlib1g-dev)
+src_sqlite=$(require_source sqlite3 libsqlite3-dev)
+src_openssl=$(require_source openssl libssl-dev)
+src_fmt=$(require_source fmtlib libfmt-dev)
+src_stb=$(require_source libstb libstb-dev)
+src_freetype=$(require_source freetype libfreetype-dev)
+src_sdl2=$(require_source libsdl2 libsdl2-dev)
+src_sdl2_ttf=$(require_source libsdl2-ttf libsdl2-ttf-dev)
+src_libzip=$(require_source libzip libzip-dev)
+src_imgui=$(require_source imgui libimgui-dev)
 
 library_prefix zlib "$src_zlib" "$zlib_flags" build_zlib
 library_prefix sqlite "$src_sqlite" "$sqlite_defines" build_sqlite
@@ -271,7 +304,18 @@ first_chain=$!
 build_chain openssl freetype sdl2 sdl2_ttf imgui || { wait "$first_chain"; exit 1; }
 wait "$first_chain" || exit 1
 # Last, so that the others are cached even when the archive cannot serve this one.
-src_recast=$(fetch_source recastnavigation librecast-dev)
+# Recast and Detour: Debian's source when the archive serves it, else the vendored tarball of the same
+# upstream commit (its libraries are byte-identical to those built from Debian's source).
+recast_tarball=recastnavigation-1.5.1+git20210215.e75adf8.tar.gz
+recast_sha256=ea34cea61d27becee4d7b3efee4e24b0065a5d855f9d02e1ab16947419ef09b6
+if src_recast=$(fetch_source recastnavigation librecast-dev); then
+  echo "web: recastnavigation from Debian's source package ($(basename "$src_recast"))"
+elif src_recast=$(vendored_source recastnavigation "$recast_tarball" "$recast_sha256"); then
+  echo "web: recastnavigation from the vendored $recast_tarball (sha256 checked)"
+else
+  echo "web: the web build cannot go on without recastnavigation" >&2
+  exit 1
+fi
 library_prefix recast "$src_recast" "$recast_flags" build_recast
 build_library recast
 ((libraries_only == 0)) || exit 0
@@ -285,20 +329,42 @@ for lib in zlib sqlite openssl fmt stb recast freetype sdl2 sdl2_ttf libzip imgu
   web_options+=("-DARMYBATTLE_WEB_${lib^^}=${!var}")
 done
 mkdir -p "$out"
-emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${web_options[@]}" >"$out/configure.log" 2>&1 ||
+# Built for size: the download is most of the page's start-up, and the game's own work in a frame is small.
+# ccache serves emscripten's compiler as well: a clean clone builds the page from the cache.
+command -v ccache >/dev/null && web_options+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${web_options[@]}" >"$out/configure.log" 2>&1 ||
   { tail -n 30 "$out/configure.log" >&2; exit 1; }
 cmake --build "$tree" -j "$jobs" --target armybattle web_client_page store_page
-for file in armybattle.js armybattle.wasm armybattle.data; do
-  cp "$tree/app/$file" "$out/$file"
+cp "$tree/app/armybattle.js" "$tree/app/armybattle.data" "$out/"
+# emcc's own pass is binaryen's -Os; -Oz after it finds a little more.
+wasm-opt -Oz --enable-bulk-memory --enable-sign-ext --enable-mutable-globals "$tree/app/armybattle.wasm" -o "$out/armybattle.wasm"
+page=$root/platform/web/page
+cp "$page/icon.svg" "$page/manifest.webmanifest" "$out/"
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" "$page/icon.svg" -o "$out/icon-$size.png"
 done
-cp "$root/platform/web/page/index.html" "$root/platform/web/page/icon.svg" "$out/"
+# The loader's bar needs the sizes; a development page takes ?dev-host.
+sed -e "s/'armybattle.wasm': 0, 'armybattle.data': 0/'armybattle.wasm': $(stat -c %s "$out/armybattle.wasm"), 'armybattle.data': $(stat -c %s "$out/armybattle.data")/" \
+  -e "s/armybattleDevelopment: false/armybattleDevelopment: $development/" "$page/index.html" >"$out/index.html"
+# The service worker's cache is named after this build's files, so a new build replaces them all.
+offline_files=(index.html armybattle.js armybattle.wasm armybattle.data manifest.webmanifest icon.svg icon-192.png icon-512.png)
+# (The file packager writes a random id into the script each time: not a change.)
+version=$(cd "$out" && cat "${offline_files[@]}" | sed 's/"package_uuid":"[^"]*"//' | sha256sum | cut -c1-16)
+sed -e "s/@VERSION@/$version/" "$page/sw.js" >"$out/sw.js"
+# Served precompressed (platform/web/serve.py, or any server that picks .br or .gz by Accept-Encoding).
+for file in "${offline_files[@]}" sw.js; do
+  case "$file" in *.png) continue ;; esac
+  gzip -9 -n -k -f "$out/$file"
+  brotli -q 11 -k -f "$out/$file"
+done
 # The browser tests' own pages (tests/web).
 mkdir -p "$out/tests"
 cp "$tree"/tests/web/{web_client_page,store_page}.{js,wasm} "$tree/tests/web/store_page.data" \
   "$root"/tests/web/{web_client_page,store_page}.html "$out/tests/"
-echo "web: built $out (index.html, armybattle.js, armybattle.wasm $(($(stat -c %s "$out/armybattle.wasm") / 1024)) KiB, armybattle.data)"
+kib() { echo $(($(cat "$@" | wc -c) / 1024)); }
+echo "web: built $out (version $version): armybattle.wasm $(kib "$out/armybattle.wasm") KiB, .data $(kib "$out/armybattle.data") KiB; page brotli $(kib "$out"/*.br) KiB, gzip $(kib "$out"/*.gz) KiB"
 
 if ((serve)); then
   echo "web: serving http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec python3 -m http.server --bind 127.0.0.1 --directory "$out" "$port"
+  exec /usr/bin/python3 "$root/platform/web/serve.py" "$out" "$port"
 fi

@@ -109,4 +109,50 @@ void BM_WholeFrameOfFight(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrameOfFight)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// The page's fight natively, for bench/web/page_bench.py: level 1 of the shipped tuning with seed 3 in
+// a window of the page's canvas on a phone (390 x 844 CSS pixels at 2 pixels each), Buy, FIGHT, and
+// every frame until the result, as the browser benchmark plays it.
+void BM_PageFightNatively(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Engine::Log::SetConsoleEnabled(false);
+    std::vector<double> milliseconds;
+    std::size_t units = 0;
+    for (auto _ : state) {
+        Engine::Application::ResetQuit();
+        Engine::Random::InitState(3);
+        Engine::DesktopOptions options;
+        options.width = 780;
+        options.height = 1688;
+        options.softwareRenderer = true;
+        options.offscreenWithoutDisplay = true;
+        Engine::DesktopHost host(options);
+        if (!host.Ok()) {
+            state.SkipWithError(host.Error().c_str());
+            return;
+        }
+        ArmyBattle::GameSceneOptions sceneOptions;
+        sceneOptions.configDir = ARMYBATTLE_ASSETS_DIR;
+        sceneOptions.tuning =
+            ArmyBattle::LoadGameTuning(sceneOptions.configDir / ArmyBattle::GAME_TUNING_FILE);
+        sceneOptions.persistPlayerData = false;
+        ArmyBattle::GameScene scene;
+        host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+        ArmyBattle::GameController& game = *scene.gameController;
+        for (int i = 0; i < 30; ++i)
+            host.Frame(1.0 / 60);
+        host.Tap(game.buttonBuy->ScreenCenter());
+        host.Tap(game.buttonFight->ScreenCenter());
+        for (int i = 0; i < 60 * 120 && game.currentGameState != ArmyBattle::GameState::GameOver; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            host.Frame(1.0 / 60);
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            units = std::max(units, host.LastDrawList().units.size());
+        }
+        state.counters["frames"] = static_cast<double>(milliseconds.size());
+    }
+    Report(state, milliseconds, units);
+}
+BENCHMARK(BM_PageFightNatively)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -22,6 +21,20 @@ constexpr std::string_view kMagic = "QARN-PREFS-COPY\n";
 constexpr std::size_t kDigestSize = 32;
 // Larger than any store the game writes by far; a longer file is not a copy.
 constexpr std::uintmax_t kLargestCopy = 64u << 20;
+
+// A float's bits and back (std::bit_cast, which emscripten's C++ library does not have yet).
+std::uint32_t FloatBits(float value) {
+    static_assert(sizeof(float) == sizeof(std::uint32_t));
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float FloatFromBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 void PutU32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
@@ -78,7 +91,7 @@ std::optional<StoreValues> DecodeValues(Reader& reader, std::uint32_t count) {
                 values.emplace(*key, static_cast<std::int32_t>(*number));
                 break;
             case 1:
-                values.emplace(*key, std::bit_cast<float>(*number));
+                values.emplace(*key, FloatFromBits(*number));
                 break;
             case 2: {
                 auto length = reader.U32();
@@ -108,7 +121,7 @@ std::string EncodeStoreCopy(std::uint32_t generation, const StoreValues& values)
         if (const auto* number = std::get_if<std::int32_t>(&value)) {
             PutU32(out, static_cast<std::uint32_t>(*number));
         } else if (const auto* real = std::get_if<float>(&value)) {
-            PutU32(out, std::bit_cast<std::uint32_t>(*real));
+            PutU32(out, FloatBits(*real));
         } else {
             const auto& text = std::get<std::string>(value);
             PutU32(out, static_cast<std::uint32_t>(text.size()));

@@ -147,12 +147,23 @@ void DesktopHost::UpdateScreen() {
     int windowWidth = 1;
     int windowHeight = 1;
     SDL_GetWindowSize(m_Window, &windowWidth, &windowHeight);
-    float dpi = 0;
-    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(m_Window)), &dpi, nullptr, nullptr) != 0 ||
-        dpi <= 0)
+    float dpi = m_Options.windowUnitDpi;
+    if (dpi <= 0 &&
+        (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(m_Window)), &dpi, nullptr, nullptr) != 0 ||
+         dpi <= 0))
         dpi = 96;
-    screen.dpi = dpi * size.x / static_cast<float>(std::max(1, windowWidth));
-    screen.safeArea = Rect{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    const float scale = size.x / static_cast<float>(std::max(1, windowWidth));
+    screen.dpi = dpi * scale;
+    const WindowInsets& inset = m_SafeInsets;
+    screen.safeArea = Rect{inset.left * scale, inset.bottom * scale,
+                           std::max(0.0f, screen.width - (inset.left + inset.right) * scale),
+                           std::max(0.0f, screen.height - (inset.top + inset.bottom) * scale)};
+}
+
+void DesktopHost::SetSafeAreaInsets(const WindowInsets& insets) {
+    m_SafeInsets = insets;
+    if (m_Ok)
+        UpdateScreen();
 }
 
 Vector2 DesktopHost::ToScreen(float windowX, float windowY) {

@@ -61,6 +61,17 @@ struct DesktopOptions {
     Sound sound = Sound::AtOnce;
     /// Fonts for texts and the debug GUI (DejaVuSans-Bold.ttf, DejaVuSans.ttf).
     std::string fontDir = ARMYBATTLE_DEJAVU_DIR;
+    /// Dots per inch of one window unit; 0: the display's, as SDL reports it. A page gives 160: its
+    /// CSS pixel is a phone's density-independent pixel, whatever the canvas's pixels per CSS pixel.
+    float windowUnitDpi = 0;
+};
+
+/// Edges of the window that the system covers (a notch, rounded corners, a home bar), in window units.
+struct WindowInsets {
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+    float left = 0;
 };
 
 /// What Run does besides showing the game.
@@ -136,6 +147,8 @@ public:
     Vector2 ScreenSize() const;
     /// Sets the window's size in window units (a page's canvas follows the viewport this way).
     void Resize(int width, int height);
+    /// The screen's safe area becomes the window less these insets (default: none).
+    void SetSafeAreaInsets(const WindowInsets& insets);
 
 private:
     void PumpEvents();
@@ -157,6 +170,7 @@ private:
     std::unique_ptr<Mixer> m_Mixer;
     std::unique_ptr<AudioDevice> m_Audio;
     DrawList m_DrawList;
+    WindowInsets m_SafeInsets;
     std::string m_Error;
     struct Notice {
         std::string title;

@@ -9,8 +9,11 @@
 // The drawing, the debug GUI and the input are the desktop host's: SDL's emscripten backend draws into
 // the canvas and turns the page's mouse and touches into the events the desktop host reads (the first
 // finger is the engine's pointer, every finger a Touch). This host keeps the window the size of the
-// page's viewport (the canvas holds viewport × device pixel ratio pixels) and maps the page's life onto
-// the app's:
+// page's viewport, for any portrait screen from 3 : 4 to 9 : 21 (the nearest such shape in a viewport
+// outside that range), with the viewport's safe-area insets as the screen's safe area; the canvas holds
+// at most 2 pixels per CSS pixel (page/pixel_ratio.js), and the screen's density is 160 dots per inch
+// for each CSS pixel, a phone's density-independent pixel. A phone held sideways shows the page's
+// "turn your phone" screen, and the game waits. The host maps the page's life onto the app's:
 //   - the tab hidden (another tab or app, the screen off): pause, at once, so the pause's save is made
 //     before the browser stops the frames; shown again: resume;
 //   - the page going away (pagehide): the quit path, then the store is closed and written through.
@@ -56,6 +59,12 @@ public:
     void Start(std::function<void()> afterQuit);
     /// The page is going away and no more frames will come: the quit path now, then `afterQuit`.
     void LeavePage();
+
+    /// What the last frame showed, for the page's tests and tools, as JSON: the play area's size in CSS
+    /// pixels, the canvas's pixels per CSS pixel, the screen density, the safe area, the count of units
+    /// and every widget (kind, rect, a text's text) and ad banner with its rect in CSS pixels from the
+    /// play area's top left.
+    std::string DescribeScreen();
 
     /// Empty when this page holds the saved game; otherwise why it may not open it (another tab or
     /// window of the game holds it), in the words a second desktop game is refused with.

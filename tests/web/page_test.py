@@ -5,7 +5,7 @@ ratio 3, touch), driven over the DevTools protocol by chromedriver:
   tests/web/page_test.py URL      (e.g. http://127.0.0.1:8020/ from scripts/web.sh --serve)
 
 Checks what a player sees before the first level: the page's title, icon and viewport (no zoom, no
-scroll), the canvas letterboxed to 9:16 across the viewport at the device's pixel ratio, and a second tab
+scroll), the canvas across the whole viewport at two pixels per CSS pixel, and a second tab
 of the game refused with the same words as a second desktop game. Runs as Debian's python3 (its
 python3-selenium); prints one line per check and '<n> passed, <m> failed' at the end.
 """
@@ -29,13 +29,13 @@ def main(url):
         with urllib.request.urlopen(icon) as answer:
             checks.check("icon served", answer.status == 200 and b"<svg" in answer.read(), icon)
 
-        # The host sizes the window when it starts: 390 CSS pixels across, 9:16, three pixels each.
+        # The host sizes the window when it starts: the whole 390 x 844 screen, two pixels each (the
+        # device's three, capped).
         size = wait_for(driver, "var c = Module.canvas; return c.width > 300 ? "
                                 "[c.width, c.height, c.getBoundingClientRect().width, "
                                 "c.getBoundingClientRect().height, c.getBoundingClientRect().top] : null")
-        checks.check("canvas letterboxed at the device pixel ratio",
-                     size is not None and size[:4] == [1170, 2079, 390, 693] and abs(size[4] - (844 - 693) / 2) < 1,
-                     size)
+        checks.check("canvas fills the screen at 2 pixels per CSS pixel",
+                     size is not None and size == [780, 1688, 390, 844, 0], size)
         scroll = driver.execute_script("return [document.documentElement.scrollHeight, window.innerHeight]")
         checks.check("page does not scroll", scroll[0] <= scroll[1], scroll)
         locked = wait_for(driver, "return Module.armybattleStore.locked")

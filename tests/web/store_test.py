@@ -66,9 +66,11 @@ open.onsuccess = function () {
     if (!at) { done(files); return; }
     var name = String(at.key).split('/').pop();
     if (at.value.contents && name.indexOf('prefs.sqlite3') === 0) {
+      // A file written through a stream is kept as the heap's signed bytes (an Int8Array).
+      var bytes = new Uint8Array(at.value.contents.buffer, at.value.contents.byteOffset, at.value.contents.length);
       var text = '';
-      for (var i = 0; i < at.value.contents.length; i += 8192)
-        text += String.fromCharCode.apply(null, at.value.contents.subarray(i, i + 8192));
+      for (var i = 0; i < bytes.length; i += 8192)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
       files[name] = btoa(text);
     }
     at.continue();

@@ -1,20 +1,74 @@
-// The page's start-up, run before main: the program's options from the query string, the one game per
+// The page's start-up, run before main: the program's options from the address, the one game per
 // browser profile lock, and the store's folder on IndexedDB loaded into the file system.
 //
-// The query string carries the command line: ?seed=3&dev-host is `--seed 3 --dev-host`, and a key may
-// repeat (?set=a=1&set=b=2). The saved game lives in $XDG_DATA_HOME/armybattle = /persistent/armybattle,
-// emscripten's IndexedDB file system; armybattleStore writes it through to IndexedDB when its files
-// (the store's second copy among them) have changed (the host asks after every frame), one write at a
-// time.
+// The address is not a command line: a link anyone can send must not reach the settings (endpoints,
+// built-in keys), the data folder or the configuration, since any of them could cost the player the
+// saved game. It carries only ?seed=N (tests replay a level with it) and, in a page built for
+// development (scripts/web.sh --development), ?dev-host; every other key is ignored. The saved game
+// lives in $XDG_DATA_HOME/armybattle = /persistent/armybattle, emscripten's IndexedDB file system;
+// armybattleStore writes it through to IndexedDB when its files (the store's second copy among them)
+// have changed (the host asks after every frame), one write at a time.
 
-Module['arguments'] = (function (search) {
+Module['armybattlePageArguments'] = function (search, development) {
+  var query = new URLSearchParams(search);
   var args = [];
-  new URLSearchParams(search).forEach(function (value, key) {
-    args.push('--' + key);
-    if (value !== '') args.push(value);
-  });
+  var seed = query.get('seed');
+  if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
+  if (development && query.has('dev-host')) args.push('--dev-host');
   return args;
-})(window.location.search);
+};
+// Kept apart as well: the runtime takes Module.arguments for itself.
+Module['armybattleArguments'] = Module['armybattlePageArguments'](window.location.search,
+                                                                  Module['armybattleDevelopment'] === true);
+Module['arguments'] = Module['armybattleArguments'].slice();
+
+// What the host asks of the page (WebHost.cpp), and the player's notices.
+Module['armybattlePage'] = {
+  // CSS pixels of env(safe-area-inset-*) for edge 0 top, 1 right, 2 bottom, 3 left.
+  safeAreaInset: function (edge) {
+    var probe = document.getElementById('safe-area');
+    if (!probe) return 0;
+    var style = getComputedStyle(probe);
+    var side = ['paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft'][edge];
+    return parseFloat(style[side]) || 0;
+  },
+  // The page's "turn your phone" screen is showing (index.html's media query: a touch screen held
+  // sideways).
+  turnedSideways: function () {
+    var turn = document.getElementById('turn');
+    return !!turn && getComputedStyle(turn).display !== 'none';
+  },
+  // A saved game that cannot be read or written is told to the player on the page. `onPlay`, when
+  // given, is what the "Play without saving" button does; without it the notice does not hold the game.
+  showSaveProblem: function (detail, onPlay) {
+    var box = document.getElementById('save-problem');
+    if (!box) return;
+    box.querySelector('.detail').textContent = detail;
+    var play = box.querySelector('button');
+    play.hidden = !onPlay;
+    play.onclick = function () {
+      box.hidden = true;
+      onPlay();
+    };
+    box.hidden = false;
+    box.classList.toggle('blocking', !!onPlay);
+  },
+  hideSaveProblem: function () {
+    var box = document.getElementById('save-problem');
+    if (box && !box.classList.contains('blocking')) box.hidden = true;
+  },
+};
+
+// What the last frame showed (WebHost::DescribeScreen), for tests and tools.
+Module['armybattleScreen'] = function () {
+  return JSON.parse(UTF8ToString(Module['_armybattle_describe_screen']()));
+};
+
+// An IndexedDB error as words: the event's request error, else the error itself.
+function armybattleErrorText(error) {
+  var cause = error && error.target && error.target.error ? error.target.error : error;
+  return cause && cause.message ? cause.name + ': ' + cause.message : String(cause);
+}
 
 Module['armybattleStore'] = {
   dir: '/persistent/armybattle',
@@ -23,6 +77,7 @@ Module['armybattleStore'] = {
   mounted: false,
   loaded: false,    // the saved files have been read from IndexedDB
   writes: 0,        // write-throughs completed
+  failedWrites: 0,  // write-throughs IndexedDB refused (the notice shows until one succeeds)
   writing: false,
   again: false,
   lastStamp: '',
@@ -53,8 +108,16 @@ Module['armybattleStore'] = {
     store.writing = true;
     FS.syncfs(false, function (error) {
       store.writing = false;
-      if (error) console.error('Cannot write the saved game to IndexedDB: ' + error);
-      else store.writes++;
+      if (error) {
+        console.error('Cannot write the saved game to IndexedDB: ' + armybattleErrorText(error));
+        store.failedWrites++;
+        store.lastStamp = '';  // try again after the next change
+        Module['armybattlePage'].showSaveProblem('The last change could not be stored: ' +
+                                                 armybattleErrorText(error));
+      } else {
+        store.writes++;
+        Module['armybattlePage'].hideSaveProblem();
+      }
       if (store.again) {
         store.again = false;
         store.writeThrough();
@@ -99,10 +162,17 @@ Module['preRun'].push(function () {
     FS.mount(IDBFS, {}, store.dir);
     store.mounted = true;
     FS.syncfs(true, function (error) {
-      if (error) console.error('Cannot read the saved game from IndexedDB: ' + error);
-      store.loaded = !error;
       store.lastStamp = store.stamp();
-      removeRunDependency('armybattle-lock');
+      if (!error) {
+        store.loaded = true;
+        removeRunDependency('armybattle-lock');
+        return;
+      }
+      // A fresh game must not start silently over a save that is there but unreadable: the player is
+      // told and chooses. Playing on writes nothing through, so the stored save stays as it was.
+      console.error('Cannot read the saved game from IndexedDB: ' + armybattleErrorText(error));
+      Module['armybattlePage'].showSaveProblem('The saved game cannot be read: ' + armybattleErrorText(error),
+                                               function () { removeRunDependency('armybattle-lock'); });
     });
   };
   if (!navigator.locks) {
