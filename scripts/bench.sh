@@ -2,6 +2,8 @@
 # Builds Release, runs every benchmark program under build/release/bench/ (each a Google Benchmark
 # binary) and writes bench/README.md: every benchmark with its target and its latest figure.
 #   scripts/bench.sh            all of them
+#   scripts/bench.sh bench_audio bench_desktop   only these: their rows are replaced, every other row
+#                               (and the page's figures) stays as the last run left it
 #   BENCH_TIMEOUT=600 scripts/bench.sh   seconds one program may take (default 900)
 # A program that is missing, fails to build or crashes is listed as such; it never stops the report.
 set -uo pipefail
@@ -19,6 +21,18 @@ cmake --build "$build" -j "$jobs" -- -k 0 || echo "bench: some targets did not b
 rm -rf "$out"
 mkdir -p "$out"
 mapfile -t programs < <(find "$build/bench" -type f -perm -u+x -name 'bench_*' | sort)
+if (($#)); then
+  chosen=()
+  for name in "$@"; do
+    found=""
+    for program in "${programs[@]}"; do
+      [ "$(basename "$program")" = "$name" ] && found=$program
+    done
+    [ -n "$found" ] || { echo "bench: no benchmark program '$name' under $build/bench" >&2; exit 2; }
+    chosen+=("$found")
+  done
+  programs=("${chosen[@]}")
+fi
 for program in "${programs[@]}"; do
   name=$(basename "$program")
   echo "bench: running $name"
@@ -28,9 +42,9 @@ for program in "${programs[@]}"; do
   echo $? >"$out/$name.rc"
 done
 
-python3 - "$out" "$root/bench/README.md" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null)" <<'PY'
+python3 - "$out" "$root/bench/README.md" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null)" "$#" <<'PY'
 import json, os, re, sys, datetime
-out, readme, commit = sys.argv[1], sys.argv[2], sys.argv[3]
+out, readme, commit, partial = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] != "0"
 
 # (name pattern, target text, check). A check is (figure, op, value): figure is "time" (the
 # benchmark's real time in ns) or a counter name, value a number or another counter's name; or
@@ -156,6 +170,32 @@ for file in sorted(os.listdir(out)):
         time = f"{run['real_time']:.4g} {run.get('time_unit', 'ns')}"
         rows.append((program, run["name"], text, time + (f"; {extra}" if extra else ""), verdict(run, check, runs)))
 
+def table_row(row):
+    return "| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |"
+
+now = datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')
+if partial:
+    # Only some programs ran: their rows take the place of their old ones in the table (kept in the
+    # programs' order), the rest of the file stays, and a line under the latest full run says which ran.
+    ran = sorted({row[0] for row in rows} | {p.split("`")[1] for p in problems})
+    program_of = lambda line: line.split(" | ")[0][2:] if line.startswith("| bench_") else None
+    kept = re.sub(r"\n\nRun again since: [^\n]*", "", open(readme).read()).split("\n")
+    table = [i for i, line in enumerate(kept) if program_of(line)]
+    start, end = (table[0], table[-1] + 1) if table else (len(kept), len(kept))
+    table_rows = [(program_of(line), line) for line in kept[start:end] if program_of(line) not in ran]
+    table_rows += [(row[0], table_row(row)) for row in rows]
+    kept[start:end] = [line for _, line in sorted(table_rows, key=lambda entry: entry[0])]
+    latest = next(i for i, line in enumerate(kept) if line.startswith("Latest run:"))
+    kept[latest + 1:latest + 1] = ["", f"Run again since: {', '.join(ran)}, {now} UTC, commit {commit or 'unknown'}."]
+    if problems:
+        kept = [line.rstrip() for line in kept]
+        while kept and not kept[-1]:
+            kept.pop()
+        kept += ["", "Programs that did not finish cleanly in the last run:", ""] + [f"- {p}" for p in problems]
+    open(readme, "w").write("\n".join(kept).rstrip("\n") + "\n")
+    print(f"bench: {len(rows)} figures of {', '.join(ran)} written to {readme}")
+    sys.exit(0)
+
 lines = [
     "# Benchmarks",
     "",
@@ -165,23 +205,23 @@ lines = [
     "benchmarks show their median. \"met\" and \"missed\" compare the figure with the target where the",
     "target is one number; the others are read from the counters.",
     "",
-    f"Latest run: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')} UTC, commit {commit or 'unknown'}, "
+    f"Latest run: {now} UTC, commit {commit or 'unknown'}, "
     f"{os.cpu_count()} CPUs.",
     "",
     "| Program | Benchmark | Target | Latest figure | |",
     "|---|---|---|---|---|",
 ]
 for row in rows:
-    lines.append("| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |")
+    lines.append(table_row(row))
 if problems:
     lines += ["", "Programs that did not finish cleanly:", ""] + [f"- {p}" for p in problems]
 open(readme, "w").write("\n".join(lines) + "\n")
 print(f"bench: {len(rows)} figures written to {readme}")
 PY
 
-# The page beside the native program, when it is built (scripts/web.sh): sizes, first frames, the
-# browser frame.
-if [ -f "$root/build/web/armybattle.wasm" ]; then
+# The page beside the native program, when it is built (scripts/web.sh) and every program ran: sizes,
+# first frames, the browser frame.
+if (($# == 0)) && [ -f "$root/build/web/armybattle.wasm" ]; then
   echo "bench: running bench/web/page_bench.py"
   if /usr/bin/python3 "$root/bench/web/page_bench.py" "$root/build/web" "$build/bench/desktop/bench_desktop" \
     --markdown "$out/page.md" >"$out/page.log" 2>&1; then

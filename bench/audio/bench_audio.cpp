@@ -1,9 +1,10 @@
 // Sound: the cost of making every effect at start-up, and the mixer's CPU time per second of sound
 // during a level-30 fight (the game headless, a mixer installed as the output, each frame's share
-// mixed as the window host mixes it; only the mixing is timed).
+// mixed as the window host mixes it; only the mixing is timed, on the thread's CPU clock, so a busy
+// machine does not count against it).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+/// Seconds of CPU this thread has used.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void BM_MakeEffects(benchmark::State& state) {
     Engine::Mixer mixer(Engine::Audio::kSampleRate);
@@ -79,9 +85,9 @@ void BM_MixLevel30Fight(benchmark::State& state) {
         // The fight and the two seconds after it: the fanfare, the confetti, the coins.
         for (int after = 0; after < 120 && frames < 60 * 600; ++frames) {
             host->Frame();
-            const auto start = Clock::now();
+            const double start = ThreadCpuSeconds();
             mixer.Mix(block);
-            fightMixing += std::chrono::duration<double>(Clock::now() - start).count();
+            fightMixing += ThreadCpuSeconds() - start;
             mostVoices = std::max(mostVoices, mixer.ActiveVoices());
             if (game.currentGameState == ArmyBattle::GameState::GameOver)
                 ++after;
