@@ -67,12 +67,12 @@ void AudioDevice::Advance(double seconds) {
         return;
     const auto most = static_cast<std::size_t>(2 * kAheadSeconds * m_Mixer.SampleRate());
     std::unique_lock lock(m_Lock);
-#ifndef __EMSCRIPTEN__
-    // The device runs on its own thread: a game ahead of it waits for it to catch up. (In a page the
-    // device is fed on the main thread, between frames: it never could.)
-    m_Changed.wait_for(lock, kLongestWait,
-                       [&] { return m_Queue.empty() || m_Queue.size() + m_Block.size() <= most; });
-#endif
+    // The disk driver's thread writes as fast as it is fed: the game waits for it to catch up, so that
+    // nothing is lost. A speaker's device keeps its own clock, which may run a little slow against the
+    // game's: waiting for it would hold up frames, so it loses its oldest sound instead.
+    if (m_Lossless)
+        m_Changed.wait_for(lock, kLongestWait,
+                           [&] { return m_Queue.empty() || m_Queue.size() + m_Block.size() <= most; });
     m_Queue.insert(m_Queue.end(), m_Block.begin(), m_Block.end());
     if (!m_Lossless && m_Queue.size() > most)
         m_Queue.erase(m_Queue.begin(), m_Queue.begin() + static_cast<std::ptrdiff_t>(m_Queue.size() - most));

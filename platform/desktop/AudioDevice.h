@@ -1,9 +1,9 @@
 #pragma once
 // The thin layer between the mixer and SDL's audio device. The host advances it by each frame's time:
 // it mixes that much sound and hands it to SDL's audio thread through a short queue (at most
-// kAheadSeconds ahead of the device). Without a device (none on the machine, none allowed yet) the
-// mixer still runs, so voices end on time, and the sound goes nowhere; that is no error and is logged
-// at info level only.
+// kAheadSeconds ahead of the device; a device that falls behind loses the oldest, the game never
+// waits for it). Without a device (none on the machine, none allowed yet) the mixer still runs, so
+// voices end on time, and the sound goes nowhere; that is no error and is logged at info level only.
 //
 // With SDL's "disk" driver (a file, not a speaker) nothing is lost: the device waits for every mixed
 // frame and the game waits for the device, so the file holds exactly the game's sound, frame for frame,
