@@ -14,6 +14,7 @@
 #include "app/BalanceMpi.h"
 #include "app/BalanceReport.h"
 #include "app/BalanceWorkers.h"
+#include "app/ExitCodes.h"
 #include "game/GameTuning.h"
 
 namespace App {
@@ -115,7 +116,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
     std::optional<FightAssets> assets = tunings ? LoadFightAssets(configDir, *tunings, error) : std::nullopt;
     if (!assets) {
         std::fprintf(stderr, "Cannot balance: %s\n", error.c_str());
-        return 2;
+        return kExitBadInput;
     }
     std::vector<TuningPlan> plans;
     for (std::size_t i = 0; i < tunings->size(); ++i) {
@@ -123,7 +124,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
         std::optional<std::vector<LevelArmy>> armies = PlanArmies(values, options.levels.last, error);
         if (!armies) {
             std::fprintf(stderr, "Cannot balance %s: %s\n", (*tunings)[i].name.c_str(), error.c_str());
-            return 2;
+            return kExitBadInput;
         }
         plans.push_back({(*tunings)[i].name, values, std::move(*armies)});
     }
@@ -133,7 +134,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
     if (fights > kMaxFights) {
         std::fprintf(stderr, "Cannot balance: %lld fights asked for, at most %lld in one run\n",
                      static_cast<long long>(fights), static_cast<long long>(kMaxFights));
-        return 2;
+        return kExitBadInput;
     }
     // The out folder is made before the fights, so that a run never ends with nowhere to write.
     std::error_code code;
@@ -141,7 +142,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
     if (code || !std::filesystem::is_directory(options.outDir)) {
         std::fprintf(stderr, "Cannot balance: cannot create the folder %s%s\n", options.outDir.c_str(),
                      code ? (": " + code.message()).c_str() : "");
-        return 1;
+        return kExitFailure;
     }
     std::vector<FightJob> jobs = MakeJobs(options.levels, options.trials, options.seed, plans);
     const int workers = std::min<int>(options.jobs, static_cast<int>(jobs.size()));
@@ -169,7 +170,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
                                  show, error);
     if (!results) {
         std::fprintf(stderr, "\nBalance failed: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     const double seconds = bar.Elapsed();
 
@@ -177,7 +178,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
         Aggregate(options.levels, options.trials, options.seed, plans, *results);
     if (!WriteBalanceFiles(tables, options.outDir, error)) {
         std::fprintf(stderr, "Balance failed: %s\n", error.c_str());
-        return 1;
+        return kExitFailure;
     }
     std::fprintf(out, "%s", FormatSummary(tables).c_str());
     std::string charts = (options.outDir / ChartFileName(tables, 0)).string();
@@ -186,7 +187,7 @@ int RunBalance(const BalanceCommandLine& options, const std::filesystem::path& c
     std::fprintf(out, "%zu fights in %.1f s (%.1f fights/s); wrote %s and %s\n", jobs.size(), seconds,
                  seconds > 0 ? static_cast<double>(jobs.size()) / seconds : 0.0,
                  (options.outDir / "balance.csv").c_str(), charts.c_str());
-    return 0;
+    return kExitOk;
 }
 
 int RunBalanceCommand(const BalanceCommandLine& options, const std::filesystem::path& configDir) {
@@ -196,14 +197,14 @@ int RunBalanceCommand(const BalanceCommandLine& options, const std::filesystem::
         int results = ::dup(STDOUT_FILENO);
         int null = ::open("/dev/null", O_WRONLY);
         if (results < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
-            return 3;
+            return kExitFailure;  // not a display fault: the worker cannot answer at all
         ::close(null);
         std::string error;
         std::optional<std::vector<TuningFile>> tunings =
             ResolveTuningFiles(options.tunings, configDir, error);
         if (!tunings) {
             std::fprintf(stderr, "balance-worker: %s\n", error.c_str());
-            return 2;
+            return kExitBadInput;
         }
         return RunBalanceWorker(configDir, *tunings, STDIN_FILENO, results);
     }
@@ -214,7 +215,7 @@ int RunBalanceCommand(const BalanceCommandLine& options, const std::filesystem::
     std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", code);
     if (code) {
         std::fprintf(stderr, "Cannot find the program to start the workers: %s\n", code.message().c_str());
-        return 1;
+        return kExitFailure;
     }
     return RunBalance(options, configDir, self, stdout, stderr);
 }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/BalanceModel.h"
+#include "app/ExitCodes.h"
 #include "frame/Pool.h"
 #include "game/EffectCoin.h"
 #include "game/GameController.h"
@@ -251,14 +252,14 @@ int RunBalanceWorker(const std::filesystem::path& configDir, const std::vector<T
     std::optional<FightAssets> assets = LoadFightAssets(configDir, tunings, error);
     if (!assets) {
         std::fprintf(stderr, "balance-worker: %s\n", error.c_str());
-        return 2;
+        return kExitBadInput;
     }
     std::FILE* input = ::fdopen(in, "r");
     if (!input)
-        return 3;
+        return kExitFailure;
     char* line = nullptr;
     std::size_t capacity = 0;
-    int exitCode = 0;
+    int exitCode = kExitOk;
     for (ssize_t length; (length = ::getline(&line, &capacity, input)) >= 0;) {
         std::string_view text(line, static_cast<std::size_t>(length));
         if (!text.empty() && text.back() == '\n')
@@ -268,11 +269,11 @@ int RunBalanceWorker(const std::filesystem::path& configDir, const std::vector<T
         if (!result) {
             std::fprintf(stderr, "balance-worker: malformed job '%.*s'\n", static_cast<int>(text.size()),
                          text.data());
-            exitCode = 3;
+            exitCode = kExitFailure;
             break;
         }
         if (!WriteAll(out, FormatResult(*result) + "\n")) {
-            exitCode = 3;
+            exitCode = kExitFailure;
             break;
         }
     }

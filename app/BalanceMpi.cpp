@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ExitCodes.h"
 #include "platform/core/Log.h"
 
 namespace App {
@@ -54,7 +55,7 @@ void OnTerminated(int) {
         "interrupted); no files were written\n";
     ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
     (void)ignored;
-    ::_exit(1);
+    ::_exit(kExitFailure);
 }
 
 // Ranks 1 to N-1: fight each job rank 0 sends until it sends the stop. Whatever goes wrong here is
@@ -240,7 +241,7 @@ int RunBalanceOverMpi(const std::filesystem::path& configDir,
     int provided = 0;
     if (MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
         std::fprintf(stderr, "Cannot balance: MPI does not start\n");
-        return 1;
+        return kExitFailure;
     }
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -253,7 +254,7 @@ int RunBalanceOverMpi(const std::filesystem::path& configDir,
     if (rank != 0) {
         FightForRankZero(configDir, tunings);
         MPI_Finalize();
-        return 0;
+        return kExitOk;
     }
     struct sigaction terminated {};
     terminated.sa_handler = OnTerminated;

@@ -152,7 +152,7 @@ private:
             ::dup2(output[1], STDOUT_FILENO);
             ::execv(argv[0], argv.data());
             std::fprintf(stderr, "Cannot start the balance worker %s: %s\n", argv[0], std::strerror(errno));
-            ::_exit(127);
+            ::_exit(127);  // the shell's "cannot run the program", as the parent reports it
         }
         ::close(input[0]);
         ::close(output[1]);

@@ -1,10 +1,12 @@
 #pragma once
-// The exit codes of armybattle, as the README lists them. Scripts and the crash harness rely on them.
+// The exit codes of armybattle, as the README lists them. Scripts and the crash harness rely on them;
+// every return of main, of the balance modes and of a balance worker is one of these.
 
 namespace App {
 
 inline constexpr int kExitOk = 0;
-/// The data directory cannot be made, the headless bot got stuck, or the screenshot cannot be written.
+/// The data directory cannot be made, the headless bot got stuck, the screenshot cannot be written, or
+/// a balance run failed (a fight, a worker, MPI or a file).
 inline constexpr int kExitFailure = 1;
 /// A bad command line, culture or configuration asset; on a device, an A/B test description error
 /// (Qarn::AnalyticABTestModule::AB_TEST_CONFIG_EXIT_CODE).

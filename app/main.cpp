@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/ExitCodes.h"
 #include "game/GameController.h"
+#include "game/GameIdentity.h"
 #include "game/GameScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -103,12 +104,12 @@ int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSce
     const bool display = Engine::DesktopHost::HasDisplay();
     if (!screenshot && !options.bot && !display) {
         std::fprintf(stderr, "There is no display to open the window on. %s", kHeadlessHint);
-        return 3;
+        return App::kExitNoDisplay;
     }
     Engine::DesktopHost host({.offscreenWithoutDisplay = screenshot || options.bot});
     if (!host.Ok()) {
         std::fprintf(stderr, "%s\n%s", host.Error().c_str(), kHeadlessHint);
-        return 3;
+        return App::kExitNoDisplay;
     }
     ArmyBattle::GameScene scene;
     host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
@@ -151,7 +152,7 @@ int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOp
     static Engine::WebHost host({.storeDir = options.dataDir});
     if (!host.Ok()) {
         std::fprintf(stderr, "%s\n", host.Error().c_str());
-        return 3;
+        return App::kExitNoDisplay;
     }
     static ArmyBattle::GameScene scene;
     host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
@@ -162,13 +163,14 @@ int RunWeb(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOp
             Engine::PlayerPrefs::Close();
         Engine::Log::CloseFile();
     });
-    return 0;
+    return App::kExitOk;
 }
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ArmyBattle::UseGameIdentity();  // before any setting is read or any file is made
     int exitCode = 0;
     auto options = App::ParseCommandLine(argc, argv, exitCode);
     if (!options)
@@ -197,15 +199,15 @@ int main(int argc, char** argv) {
         Engine::Random::InitState(*options->seed);
     if (!options->culture.empty() && !Engine::Culture::Find(options->culture)) {
         std::fprintf(stderr, "Unknown culture '%s'\n", options->culture.c_str());
-        return 2;
+        return App::kExitBadInput;
     }
     Engine::Culture::InitFromEnvironment(options->culture);
     if (!PrepareDataDir(options->dataDir))
-        return 1;
+        return App::kExitFailure;
 
     auto sceneOptions = LoadSceneOptions(FindConfigDir(options->configDir, argv[0]));
     if (!sceneOptions)
-        return 2;
+        return App::kExitBadInput;
 
     constexpr long long kMaxBusyTimeoutMs = 60'000;
     long long busyTimeout = Engine::Settings::GetInt("prefs.busy_timeout_ms",

@@ -1,33 +1,29 @@
-# Every third-party library comes from a Debian package (scripts/setup.sh installs them).
-find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
-find_package(fmt CONFIG REQUIRED)
-find_package(CLI11 CONFIG REQUIRED)
-find_package(nlohmann_json CONFIG REQUIRED)
-find_package(OpenSSL REQUIRED)
-find_package(SQLite3 REQUIRED)
-find_package(CURL REQUIRED)
-find_package(GTest CONFIG REQUIRED)
-find_package(benchmark CONFIG REQUIRED)
-find_package(glm CONFIG REQUIRED)
-find_package(SDL2 CONFIG REQUIRED)
-find_package(SDL2_ttf CONFIG REQUIRED)
-find_package(MPI REQUIRED COMPONENTS C)
+# Every third-party library comes from a Debian package (scripts/setup.sh installs them). Each one is
+# found only when a target that uses it is built: a library-only configure (ARMYBATTLE_GAME,
+# ARMYBATTLE_TESTS, ARMYBATTLE_BENCHMARKS and ARMYBATTLE_DESKTOP_HOST off) needs none of GoogleTest,
+# Google Benchmark, SDL2 or MPI. A new dependency goes in the block of the targets that use it; one of
+# an installed Qarn module goes in cmake/QarnDependencies.cmake, so that the installed package finds it.
 
-pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The framework's modules (platform/, frame/, persistence/, services/, devtools/) and the desktop host.
+set(QARN_DESKTOP_HOST ${ARMYBATTLE_DESKTOP_HOST})
+include(${CMAKE_CURRENT_LIST_DIR}/QarnDependencies.cmake)
 
+# The headers-only tweening library (platform_core's sources).
 find_path(TWEENY_INCLUDE_DIR tweeny/easing.h REQUIRED)
-find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
-find_library(STB_LIBRARY stb REQUIRED)
 
-find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
-find_library(RECAST_LIBRARY Recast REQUIRED)
-find_library(DETOUR_LIBRARY Detour REQUIRED)
-find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
-add_library(recast INTERFACE)
-target_include_directories(recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
-target_link_libraries(recast INTERFACE ${DETOUR_CROWD_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY})
+# The game's program (app/): its command line and the balance mode's MPI ranks.
+if(ARMYBATTLE_GAME)
+  find_package(CLI11 CONFIG REQUIRED)
+  find_package(MPI REQUIRED COMPONENTS C)
+endif()
 
-find_path(DEJAVU_FONT_DIR DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
+# The test programs (tests/).
+if(ARMYBATTLE_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+
+# The benchmark programs (bench/).
+if(ARMYBATTLE_BENCHMARKS)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

@@ -1,6 +1,7 @@
 # armybattle_module(NAME DIR [DEPS ...])
 # One static library made of every .cpp below DIR (subfolders included). Headers are reached from
-# the repository root, e.g. #include "platform/core/World.h".
+# the repository root, e.g. #include "platform/core/World.h", and from include/qarn of an installed
+# package with the same paths (cmake/Install.cmake).
 function(armybattle_module name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -8,8 +9,14 @@ function(armybattle_module name dir)
     message(FATAL_ERROR "module ${name}: no source files below ${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  armybattle_include_root(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# armybattle_include_root(TARGET): the repository root in this build, include/qarn once installed.
+function(armybattle_include_root name)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${QARN_INSTALL_INCLUDEDIR}>)
 endfunction()
 
 # armybattle_tests(NAME DIR [DEPS ...])

@@ -3,9 +3,9 @@
 // without extension ("sprites/coin"), as a packaged resource is. A byte resource is a file with the
 // extension ".bytes"; a texture resource a ".png", ".jpg" or ".jpeg" file.
 //
-// The folder is the setting "resources.dir" when given (--set or ARMYBATTLE_RESOURCES_DIR), else
-// "assets/resources" beside the program, else "assets/resources" below the working folder. A path that
-// is absolute or climbs out of the folder ("..") names nothing and is logged at warning level.
+// The folder is the setting "resources.dir" when given (--set, or <the settings prefix>RESOURCES_DIR),
+// else "assets/resources" beside the program, else "assets/resources" below the working folder. A path
+// that is absolute or climbs out of the folder ("..") names nothing and is logged at warning level.
 
 #include <cstdint>
 #include <filesystem>

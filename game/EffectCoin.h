@@ -29,13 +29,10 @@ public:
     void ShowEffect();
     /// Puts the popup back at its start position.
     void ResetPosition();
-    /// The start of every rise, fixed by the first one; (0, 0, 0) until then.
-    Engine::Vector3 OriginalPosition() const { return m_OriginalPosition; }
-
     void Update() override;
 
 private:
-    Engine::Vector3 m_OriginalPosition{0, 0, 0};
+    Engine::Vector3 m_OriginalPosition{0, 0, 0};  // the start of every rise, fixed by the first one
     // The text's and the coin's own opacity, taken at the first rise; the fade scales them.
     float m_LabelAlpha = -1;
     float m_CoinAlpha = -1;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -20,6 +20,7 @@
 #include "persistence/DataController.h"
 #include "persistence/IDataService.h"
 #include "persistence/PlayerSecret.h"
+#include "persistence/StoredRecord.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
@@ -77,7 +78,43 @@ void Erase(GameController::UnitList& list, const CharacterMelee* unit) {
 
 // ---- creation ---------------------------------------------------------------------------------------
 
+void GameController::CheckSceneFields() const {
+    const std::pair<const char*, const void*> fields[] = {
+        {"valueConfig", valueConfig},
+        {"groupInit", groupInit},
+        {"groupFighting", groupFighting},
+        {"groupGameOver", groupGameOver},
+        {"groupUnitCount", groupUnitCount},
+        {"strengthBar", strengthBar},
+        {"effectStrengthBar", effectStrengthBar},
+        {"confetti", confetti},
+        {"allyGroup", allyGroup},
+        {"buttonFight", buttonFight},
+        {"buttonBuy", buttonBuy},
+        {"buttonReplayFight", buttonReplayFight},
+        {"buttonShowAdsX3", buttonShowAdsX3},
+        {"buttonShowAdsBuyUnit", buttonShowAdsBuyUnit},
+        {"textBuyCost", textBuyCost},
+        {"textCurrentMoney", textCurrentMoney},
+        {"textCurrentLevelMoney", textCurrentLevelMoney},
+        {"textUnitCount", textUnitCount},
+        {"textEnemyCount", textEnemyCount},
+        {"textLevel", textLevel},
+        {"gameOverWin", gameOverWin},
+        {"gameOverLost", gameOverLost},
+        {"gameOverButonNext", gameOverButonNext},
+    };
+    for (const auto& [name, field] : fields)
+        if (!field)
+            throw std::logic_error(std::string("GameController: the scene field ") + name + " is not set");
+    if (enemyGroup.size() < 3 || std::find(enemyGroup.begin(), enemyGroup.end(), nullptr) != enemyGroup.end())
+        throw std::logic_error("GameController: the scene field enemyGroup needs 3 enemy blocks");
+    if (!unitTemplate)
+        throw std::logic_error("GameController: the scene field unitTemplate is not set");
+}
+
 void GameController::Awake() {
+    CheckSceneFields();
     playerSecret = Qarn::Pool::Get<Qarn::PlayerSecret>();
     servicesController = GetWorld().FindObjectOfType<Qarn::ServicesController>(true);
     effectController = GetWorld().FindObjectOfType<EffectController>(true);
@@ -149,7 +186,7 @@ std::int32_t GameController::HighestLevel() const {
     if (room < 0)
         return -1;
     // A level beyond the stored record's bound would be brought back to it at the next start.
-    std::int64_t highest = Qarn::MAX_LEVEL;
+    std::int64_t highest = kMaxLevel;
     if (valueConfig->EnemyEachLevel > 0)
         highest = std::min(highest, room / valueConfig->EnemyEachLevel);
     return static_cast<std::int32_t>(highest);
@@ -220,14 +257,8 @@ void GameController::SettleInterruptedRewards() {
     Qarn::IDataService* store = SecureStore();
     if (!store)
         return;
-    try {
-        pendingReward = store->GetObject<PendingReward>(PendingReward::KEY, PendingReward{});
-    } catch (const std::exception& error) {
-        Engine::Log::Error(
-            std::string("The stored pending reward cannot be read; nothing is paid from it: ") +
-            error.what());
-        pendingReward = {};
-    }
+    // An unreadable entry is kept aside and reported, and nothing is paid from it.
+    pendingReward = Qarn::LoadRecordOrDefaults<PendingReward>(*store, PendingReward::KEY, "pending reward");
     // Only this controller writes the record; a value it never writes is brought within range, and the
     // rest of the record still counts.
     const PendingReward stored = pendingReward;
@@ -472,7 +503,7 @@ void GameController::GameOver(bool isWin) {
     PlaySound(isWin ? SoundEffect::WinFanfare : SoundEffect::Loss);
     if (isWin) {
         // The last level the record's bound holds is played again and again.
-        playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), Qarn::MAX_LEVEL);
+        playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), kMaxLevel);
         confetti->StartEffect();
     }
     Invoke("CelebrateEveryone", kCelebrateDelaySeconds, [this] { CelebrateEveryone(); });

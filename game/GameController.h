@@ -166,6 +166,8 @@ public:
     bool IsActive() override;
 
 protected:
+    /// Throws std::logic_error naming the first scene field left unset (every one must be provided).
+    void CheckSceneFields() const;
     void Awake() override;
     void Start() override;
 

@@ -322,8 +322,10 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
 
     // The player's record must be in the pool before the game controller takes it (the data controller
     // also wakes early by its execution order).
-    if (options.persistPlayerData)
+    if (options.persistPlayerData) {
         scene.dataController = &Engine::CreateObject("DataController").AddComponent<Qarn::DataController>();
+        scene.dataController->recordBounds = kPlayerSecretBounds;
+    }
 
     // The developer modules come before the game's cheat controller, which registers its entries in
     // the panel the holder publishes.

@@ -12,7 +12,13 @@ namespace ArmyBattle {
 /// level. Set-up and fight grow with the army; at this size a level still sets up in a moment and a
 /// fight stays playable. A tuned count beyond it is clamped, with a warning, where it is used; a stored
 /// one is brought down to it, with a warning, when the record is read (the same bound).
-inline constexpr std::int32_t kMaxArmySize = Qarn::MAX_ARMY_SIZE;
+inline constexpr std::int32_t kMaxArmySize = 2000;
+/// The highest stored level played (zero-based). Levels grow their armies, so the bound is the army
+/// bound: no level past it can be fielded in full.
+inline constexpr std::int32_t kMaxLevel = kMaxArmySize;
+/// The stored record's bounds (the data controller brings a record beyond them down to them).
+inline constexpr Qarn::PlayerSecretBounds kPlayerSecretBounds{.maxLevel = kMaxLevel,
+                                                              .maxUnitCount = kMaxArmySize};
 
 class ValueConfig final : public Engine::Component {
 public:

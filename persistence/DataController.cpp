@@ -31,7 +31,7 @@ void DataController::LoadData() {
     RecordRead read;
     auto loaded = LoadRecordOrDefaults<PlayerSecret>(Secure(), PLAYER_DATA_KEY, "player record", &read);
     m_DamagedKey = read.keptAs;
-    if (std::string changed = BringWithinFieldableBounds(loaded); !changed.empty())
+    if (std::string changed = BringWithinFieldableBounds(loaded, recordBounds); !changed.empty())
         Engine::Log::Warning("The stored player record holds more than the game fields: " + changed);
     Pool::Set<PlayerSecret>(std::make_shared<PlayerSecret>(loaded));
 }

@@ -36,6 +36,9 @@ public:
     std::shared_ptr<PlayerSecret> playerData;
     /// The secure store; none before the controller wakes. Not owned.
     IDataService* dataService = nullptr;
+    /// The game's bounds for the stored record (set in the scene); a stored level or soldier count beyond
+    /// them is brought down to them.
+    PlayerSecretBounds recordBounds;
 
     /// Writes the record and saves the store, so that every change made since the last save (the
     /// record's and any other key's) becomes durable in one commit. Does nothing before the controller

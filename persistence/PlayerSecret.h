@@ -3,18 +3,12 @@
 // in place and the player-data controller stores it as JSON under "PlayerData".
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/data/JsonRecord.h"
 
 namespace Qarn {
-
-/// The largest army the game fields on one side (soldiers owned, enemies of a level). Shared by the
-/// stored record's bounds and the game's own limits.
-inline constexpr std::int32_t MAX_ARMY_SIZE = 2000;
-/// The highest stored level played (zero-based). Levels grow their armies, so the bound is the army
-/// bound: no level past it can be fielded in full.
-inline constexpr std::int32_t MAX_LEVEL = MAX_ARMY_SIZE;
 
 struct PlayerSecret {
     bool isNoAds = false;
@@ -29,10 +23,15 @@ struct PlayerSecret {
 };
 ENGINE_JSON_RECORD(PlayerSecret, isNoAds, highScore, currentUnitCount, level, money, isVibrate)
 
-/// Brings a read record's level and soldier count down to what the game can field (MAX_LEVEL,
-/// MAX_ARMY_SIZE) and says what it changed, empty when nothing. Everything else, negative values
-/// included, is played as stored.
-inline std::string BringWithinFieldableBounds(PlayerSecret& record) {
+/// The highest stored values a game can field; the game gives its own (game/ValueConfig.h).
+struct PlayerSecretBounds {
+    std::int32_t maxLevel = std::numeric_limits<std::int32_t>::max();  // zero-based
+    std::int32_t maxUnitCount = std::numeric_limits<std::int32_t>::max();
+};
+
+/// Brings a read record's level and soldier count down to what the game can field (`bounds`) and says
+/// what it changed, empty when nothing. Everything else, negative values included, is played as stored.
+inline std::string BringWithinFieldableBounds(PlayerSecret& record, const PlayerSecretBounds& bounds) {
     std::string changed;
     auto bound = [&changed](const char* name, std::int32_t& value, std::int32_t high) {
         if (value <= high)
@@ -41,8 +40,8 @@ inline std::string BringWithinFieldableBounds(PlayerSecret& record) {
                    " brought to " + std::to_string(high);
         value = high;
     };
-    bound("level", record.level, MAX_LEVEL);
-    bound("currentUnitCount", record.currentUnitCount, MAX_ARMY_SIZE);
+    bound("level", record.level, bounds.maxLevel);
+    bound("currentUnitCount", record.currentUnitCount, bounds.maxUnitCount);
     return changed;
 }
 

@@ -9,6 +9,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" --timeout 600
 
+# The framework installed on its own, and the example game built on the installed package.
+"$root/scripts/example.sh"
+
 # Robustness, CI's share (full counts: scripts/crash.sh, scripts/soak.sh, scripts/fuzz.sh; see tests/robustness).
 "$root/build/asan/tests/robustness/robustness_crash" --cycles 50
 "$root/build/asan/tests/robustness/robustness_crash" --cycles 10 --game-every 1 --social-never-ready 80

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "persistence/IDataService.h"
+#include "persistence/StoredRecord.h"
 #include "platform/core/Log.h"
 
 namespace Qarn {
@@ -58,15 +59,11 @@ DailyMissionModule::DailyMissionModule(std::string saveKey, std::string lastDayK
 void DailyMissionModule::SetConfig(const std::vector<DailyMissionConfig>& configs) {
     for (const DailyMissionConfig& config : configs)
         m_Configs.insert_or_assign(config.KeyName, config);
-    std::map<std::string, MissionData, std::less<>> stored;
-    bool haveStored = false;
-    try {
-        haveStored = m_Data.GetObject(m_SaveKey, Engine::Json::ValueRef::Of(stored));
-    } catch (const Engine::Json::Error& error) {
-        Engine::Log::Warning(
-            fmt::format("Daily missions: stored progress unreadable, starting afresh: {}", error.what()));
-    }
-    if (!haveStored) {
+    // Unreadable progress is kept aside and reported (LoadRecordOrDefaults); the missions start afresh.
+    RecordRead read;
+    auto stored = LoadRecordOrDefaults<std::map<std::string, MissionData, std::less<>>>(
+        m_Data, m_SaveKey, "daily mission progress", &read);
+    if (read.outcome != RecordRead::Outcome::Loaded) {
         SetEmptyMissionData();
         return;
     }
@@ -86,13 +83,11 @@ void DailyMissionModule::SetEmptyMissionData() {
 }
 
 std::optional<Engine::DateTime> DailyMissionModule::ReadLastDay() {
-    StoredMoment stored;
-    try {
-        if (m_Data.GetObject(m_LastDayKey, Engine::Json::ValueRef::Of(stored)))
-            return stored.moment;
-    } catch (const Engine::Json::Error& error) {
-        Engine::Log::Warning(fmt::format("Daily missions: stored last day unreadable: {}", error.what()));
-    }
+    RecordRead read;
+    StoredMoment stored =
+        LoadRecordOrDefaults<StoredMoment>(m_Data, m_LastDayKey, "daily missions' last day", &read);
+    if (read.outcome == RecordRead::Outcome::Loaded)
+        return stored.moment;
     return std::nullopt;
 }
 

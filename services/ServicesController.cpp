@@ -11,6 +11,7 @@
 #include "persistence/SecurePrefsModule.h"
 #include "persistence/SecurePrefsUtilModule.h"
 #include "persistence/StoredRecord.h"
+#include "persistence/StoredRecords.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -22,11 +23,10 @@
 #include "services/AnalyticABTestModule.h"
 #include "services/RetentionModule.h"
 #include "services/ScoreModule.h"
+#include "services/ServiceRegistry.h"
 #include "services/ads/AdsMock.h"
-#include "services/ads/ApplovinModule.h"
 #include "services/analytics/AnalyticEventMock.h"
 #include "services/analytics/EventCountModule.h"
-#include "services/analytics/FBAnalyticEvent.h"
 #include "services/analytics/KochavaAnalyticModule.h"
 #include "services/analytics/SetUpFacebookModule.h"
 #include "services/analytics/SetUpSdkMock.h"
@@ -295,6 +295,9 @@ void ServicesController::InitBindingInjection() {
     if (std::string changed = BringWithinRange(*m_ServiceData); !changed.empty())
         Engine::Log::Warning("The stored service record is out of range: " + changed);
     Pool::Set<ServiceData>(m_ServiceData);
+    // The game's own records (StoredRecords), after the framework's, each kept aside when damaged.
+    for (const StoredRecords::Entry& record : StoredRecords::All())
+        record.load(*m_DataSecure);
 }
 
 void ServicesController::InitServices() {
@@ -330,11 +333,8 @@ void ServicesController::InitServices() {
     if (config.IapTestFree || config.IsTestNoAnalytic || Engine::Application::IsDevelopmentHost()) {
         m_ListAnalytics.push_back(std::make_unique<AnalyticEventMock>());
     } else {
-        m_ListAnalytics.push_back(std::make_unique<FBAnalyticEvent>(OutboxLimits::FromSettings()));
-        auto kochava = std::make_unique<KochavaAnalyticModule>(config.kochavaConfig.androidID,
-                                                               config.kochavaConfig.iosID);
-        m_KochavaAnalytic = kochava.get();
-        m_ListAnalytics.push_back(std::move(kochava));
+        // The registered backends the setting names; by default the social SDK's, then attribution's.
+        SetAnalyticsBackends(ServiceRegistry::MakeAnalyticsBackends(config));
     }
     m_DataRemote = m_DataNormal.get();
 
@@ -351,10 +351,9 @@ void ServicesController::InitAdsAfterGDPR(bool /*isAcceptConsent*/) {
         m_Ads = std::make_unique<AdsMock>(config.IsEditorAdsLoaded);
         return;
     }
-    auto applovin = std::make_unique<ApplovinModule>();
-    ApplovinModule& module = *applovin;
+    // The registered network the setting names; by default the ad-mediation module.
     Engine::Ref<ServicesController> self(this);
-    module.Init(config.ApplovinConfig, true, true, [self](bool result) {
+    auto afterInit = [self](bool result) {
         ServicesController* controller = self.Get();
         if (!controller || !result)
             return;
@@ -362,9 +361,11 @@ void ServicesController::InitAdsAfterGDPR(bool /*isAcceptConsent*/) {
         controller->m_Ads->Load(AdsEnum::INTERSTITIAL, nullptr);
         controller->m_Ads->Load(AdsEnum::REWARD, nullptr);
         controller->RaiseInitEvent(EventList::Service::INIT_AD_DONE);
-    });
-    m_Ads = std::move(applovin);
-    Engine::Log::Info("Ads:" + module.ToString());
+    };
+    AdNetworkContext context{*this, config, afterInit};
+    BoundAdNetwork network = ServiceRegistry::MakeAdNetwork(context);
+    m_Ads = std::move(network.service);
+    Engine::Log::Info("Ads:" + network.description);
     m_Ads->SetOnClick(AdsEnum::BANNER_BOTTOM, [self] {
         if (ServicesController* controller = self.Get())
             controller->PushEvent("click_banner_ads", 1);
@@ -425,6 +426,8 @@ Engine::Task ServicesController::OneSecondTask() {
 bool ServicesController::SaveData() {
     Init();
     m_DataSecure->SetObject(SERVICE_DATA_KEY, *m_ServiceData);
+    for (const StoredRecords::Entry& record : StoredRecords::All())
+        record.write(*m_DataSecure);
     // Both stores share one platform store: once the first Save has failed, the second would only
     // wait for the same fault again.
     bool saved = m_DataNormal->Save() && m_DataSecure->Save();

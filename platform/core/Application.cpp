@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/core/AppIdentity.h"
+
 namespace Engine {
 
 namespace {
@@ -9,8 +11,9 @@ struct ApplicationState {
     Role role = Role::Device;
     RuntimePlatform platform = RuntimePlatform::Android;
     int targetFrameRate = -1;
-    // Programs that never set one (tests, benchmarks) keep their files out of the working folder.
-    std::filesystem::path dataPath = std::filesystem::temp_directory_path() / "armybattle";
+    // Programs that never set one (tests, benchmarks) keep their files out of the working folder, in
+    // <temporary directory>/<the application's folder name> (chosen at the first call).
+    std::filesystem::path dataPath;
     std::atomic<bool> quitRequested{false};
     int exitCode = 0;
 };
@@ -39,6 +42,8 @@ void Application::SetTargetFrameRate(int framesPerSecond) {
     State().targetFrameRate = framesPerSecond;
 }
 const std::filesystem::path& Application::DataPath() {
+    if (State().dataPath.empty())
+        State().dataPath = std::filesystem::temp_directory_path() / AppIdentity::Current().folderName;
     return State().dataPath;
 }
 void Application::SetDataPath(std::filesystem::path path) {

@@ -44,7 +44,6 @@ public:
     void SetEnabled(bool enabled);
     /// Enabled, and its object active in the hierarchy.
     bool IsActiveAndEnabled() const;
-    bool IsAwake() const { return m_Awoken; }
 
     /// Lower values wake, start and update first among the components of a scene load (default 0).
     virtual int ExecutionOrder() const { return 0; }

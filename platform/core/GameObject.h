@@ -21,11 +21,8 @@ public:
     ~GameObject() override;
 
     const std::string& Name() const { return m_Name; }
-    void SetName(std::string name) { m_Name = std::move(name); }
     const std::string& Tag() const { return m_Tag; }
     void SetTag(std::string tag) { m_Tag = std::move(tag); }
-    int Layer() const { return m_Layer; }
-    void SetLayer(int layer) { m_Layer = layer; }
 
     bool ActiveSelf() const { return m_ActiveSelf; }
     /// Active itself and every ancestor active.
@@ -105,7 +102,6 @@ private:
     World* m_World;
     std::string m_Name;
     std::string m_Tag = "Untagged";
-    int m_Layer = 0;
     Transform* m_Transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_Components;
     std::uint64_t m_CreationIndex = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's one random generator. Deterministic for a seed on every platform: the mapping from
-// generator output to ranges is done here, not by the standard library's distributions.
+// generator output to ranges is done here, not by the standard library's distributions. New code draws
+// from it (docs/conventions.md); the framework's helpers RandomHelper, RandomUtils::Sample and
+// MathHelper::SetRandomSeed reach this same generator, and only RandomUtils::Shuffle keeps its own.
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/AppIdentity.h"
 #include "platform/core/Log.h"
 
 namespace Engine {
@@ -38,7 +39,7 @@ bool Lookup(std::string_view name, std::string& out) {
 }  // namespace
 
 std::string Settings::EnvironmentName(std::string_view name) {
-    std::string result = "ARMYBATTLE_";
+    std::string result = AppIdentity::Current().settingsPrefix;
     for (char c : name)
         result += std::isalnum(static_cast<unsigned char>(c))
                       ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))

@@ -1,7 +1,8 @@
 #pragma once
 // Named settings with shipped defaults: endpoints, limits and built-in secrets. A value comes from
-// Set (the command line's --set NAME=VALUE), else the environment variable ARMYBATTLE_<NAME> (upper
-// case, every character that is not a letter or digit turned into '_'), else the caller's default.
+// Set (the command line's --set NAME=VALUE), else the environment variable <prefix><NAME> (the
+// application's prefix, AppIdentity; NAME in upper case, every character that is not a letter or digit
+// turned into '_'), else the caller's default.
 // Values are never logged here.
 
 #include <string>
@@ -17,7 +18,7 @@ public:
     static double GetDouble(std::string_view name, double defaultValue);
     static void Set(std::string_view name, std::string_view value);
     static void Clear();
-    /// "http.body_cap" -> "ARMYBATTLE_HTTP_BODY_CAP".
+    /// "http.body_cap" -> "<prefix>HTTP_BODY_CAP", such as "QARN_HTTP_BODY_CAP".
     static std::string EnvironmentName(std::string_view name);
 };
 

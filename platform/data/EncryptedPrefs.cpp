@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/core/AppIdentity.h"
 #include "platform/core/FloatChars.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -11,21 +12,21 @@
 namespace Engine {
 
 namespace {
-constexpr std::string_view kDerivationSalt = "armybattle.dev-prefs.v1";
 constexpr int kDerivationIterations = 10000;
 constexpr std::size_t kNonceSize = 12;
 }  // namespace
 
 EncryptedPrefs::EncryptedPrefs(PreferenceStore& store, std::string_view passPhrase) : m_Store(store) {
-    Bytes keys =
-        Crypto::Pbkdf2HmacSha256(passPhrase, Crypto::AsBytes(kDerivationSalt), kDerivationIterations, 64);
+    Bytes keys = Crypto::Pbkdf2HmacSha256(passPhrase, Crypto::AsBytes(AppIdentity::Current().devPrefsSalt),
+                                          kDerivationIterations, 64);
     m_NameKey.assign(keys.begin(), keys.begin() + 32);
     m_CipherKey.assign(keys.begin() + 32, keys.end());
 }
 
 EncryptedPrefs& EncryptedPrefs::Shared() {
-    static EncryptedPrefs shared(PlayerPrefs::Store(),
-                                 Settings::GetString(kPassPhraseSetting, kDefaultPassPhrase));
+    static EncryptedPrefs shared(
+        PlayerPrefs::Store(),
+        Settings::GetString(kPassPhraseSetting, AppIdentity::Current().devPrefsPassPhrase));
     return shared;
 }
 

@@ -23,11 +23,11 @@ class PreferenceStore;
 
 class EncryptedPrefs {
 public:
-    /// The setting holding the pass phrase, and its shipped default.
+    /// The setting holding the pass phrase; its default is the application's (AppIdentity).
     static constexpr std::string_view kPassPhraseSetting = "dev_prefs.pass_phrase";
-    static constexpr std::string_view kDefaultPassPhrase = "armybattle-development-host-prefs";
 
-    /// Encrypts into `store` (not owned, must outlive this) with keys derived from `passPhrase`.
+    /// Encrypts into `store` (not owned, must outlive this) with keys derived from `passPhrase` and the
+    /// application's salt (AppIdentity).
     EncryptedPrefs(PreferenceStore& store, std::string_view passPhrase);
     /// The process-wide utility over PlayerPrefs' store, keyed by the pass phrase setting (read once).
     static EncryptedPrefs& Shared();

@@ -16,17 +16,13 @@ public:
 
     constexpr TimeSpan() = default;
     constexpr explicit TimeSpan(std::int64_t ticks) : m_Ticks(ticks) {}
-    static constexpr TimeSpan FromSeconds(std::int64_t seconds) { return TimeSpan(seconds * TicksPerSecond); }
     static constexpr TimeSpan FromHours(std::int64_t hours) { return TimeSpan(hours * TicksPerHour); }
     static constexpr TimeSpan FromDays(std::int64_t days) { return TimeSpan(days * TicksPerDay); }
 
     constexpr std::int64_t Ticks() const { return m_Ticks; }
     /// Whole days, truncated toward zero (-1.5 days gives -1).
     constexpr std::int64_t Days() const { return m_Ticks / TicksPerDay; }
-    /// Whole hours within the day, with the sign of the span.
-    constexpr std::int64_t Hours() const { return (m_Ticks / TicksPerHour) % 24; }
     constexpr double TotalSeconds() const { return static_cast<double>(m_Ticks) / TicksPerSecond; }
-    constexpr double TotalDays() const { return static_cast<double>(m_Ticks) / TicksPerDay; }
 
     constexpr auto operator<=>(const TimeSpan&) const = default;
 

@@ -11,6 +11,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
+#include "platform/core/AppIdentity.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadDispatcher.h"
@@ -53,6 +54,8 @@ DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options))
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (offscreen)
         flags |= SDL_WINDOW_HIDDEN;
+    if (m_Options.title.empty())
+        m_Options.title = AppIdentity::Current().displayName;
     m_Window = SDL_CreateWindow(m_Options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 m_Options.width, m_Options.height, flags);
     if (!m_Window) {

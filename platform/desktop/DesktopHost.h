@@ -51,7 +51,7 @@ class TextCache;
 struct DesktopOptions {
     int width = 540;  // window size in window units; the drawable may hold more pixels (high DPI)
     int height = 960;
-    std::string title = "Army Battle";
+    std::string title;  // empty: the application's display name (AppIdentity)
     /// Draw with SDL's software renderer (no GPU needed).
     bool softwareRenderer = false;
     /// Use the offscreen video driver when there is no display, and keep the window hidden then.
@@ -60,7 +60,7 @@ struct DesktopOptions {
     enum class Sound { AtOnce, AtFirstGesture, Never };
     Sound sound = Sound::AtOnce;
     /// Fonts for texts and the debug GUI (DejaVuSans-Bold.ttf, DejaVuSans.ttf).
-    std::string fontDir = ARMYBATTLE_DEJAVU_DIR;
+    std::string fontDir = QARN_DEJAVU_DIR;
     /// Dots per inch of one window unit; 0: the display's, as SDL reports it. A page gives 160: its
     /// CSS pixel is a phone's density-independent pixel, whatever the canvas's pixels per CSS pixel.
     float windowUnitDpi = 0;

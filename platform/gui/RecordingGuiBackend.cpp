@@ -120,7 +120,6 @@ bool RecordingGuiBackend::ScrollAt(Vector2 point, Vector2 delta) {
 }
 
 void RecordingGuiBackend::BeginFrame(Vector2 /*screenSize*/) {
-    ++m_Frames;
     m_Calls.clear();
     m_Active = std::move(m_Queued);
     m_Queued.clear();

@@ -32,7 +32,6 @@ public:
     std::vector<const GuiCall*> CallsOf(GuiCallKind kind) const;
     /// The first call of `kind` with exactly `text` in the last frame, or nullptr.
     const GuiCall* Find(GuiCallKind kind, std::string_view text) const;
-    int FramesDrawn() const { return m_Frames; }
 
     // ---- input for the next frame (GUI coordinates: top-left origin, y downward) ---------------
     /// Releases the pointer at `point`: the topmost visible button or text field drawn there (windows
@@ -80,7 +79,6 @@ private:
     std::vector<Action> m_Queued;  // asked for since the last frame began
     std::vector<Action> m_Active;  // landing in this frame
     std::vector<int> m_Occurrences;
-    int m_Frames = 0;
 };
 
 }  // namespace Engine

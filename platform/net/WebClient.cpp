@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/core/AppIdentity.h"
 #include "platform/core/Component.h"
 
 namespace Engine {
@@ -76,7 +77,7 @@ WebRequest WebClient::Get(Component& owner, std::string url, const WebRequestOpt
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "ArmyBattle");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, AppIdentity::Current().userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ToMilliseconds(options.connectTimeoutSeconds));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ToMilliseconds(options.timeoutSeconds));
     if (options.stallBytesPerSecond > 0 && options.stallSeconds > 0) {

@@ -39,7 +39,7 @@ struct WebOptions {
     /// The folder of the preference store, on the page's IndexedDB file system.
     std::filesystem::path storeDir;
     /// Fonts packaged with the page (DejaVuSans-Bold.ttf, DejaVuSans.ttf).
-    std::string fontDir = ARMYBATTLE_DEJAVU_DIR;
+    std::string fontDir = QARN_DEJAVU_DIR;
 };
 
 class WebHost {

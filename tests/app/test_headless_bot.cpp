@@ -15,7 +15,8 @@
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/analytics/EventCountModule.h"
-#include "tests/game/GameSceneFixture.h"
+#include "tests/support/GameSceneFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace GameTest {
 namespace {
@@ -25,9 +26,6 @@ protected:
     void SetUp() override {
         Engine::Log::SetConsoleEnabled(false);
         Engine::Application::SetRole(Engine::Role::DevelopmentHost);
-        dir = std::filesystem::temp_directory_path() / ("armybattle-bot-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         Engine::Application::SetDataPath(dir);
     }
     void TearDown() override {
@@ -35,7 +33,6 @@ protected:
         Engine::Application::SetRole(Engine::Role::Device);
         Engine::Application::ResetQuit();
         Engine::Log::SetFilter(Engine::LogType::Log);
-        std::filesystem::remove_all(dir);
     }
 
     /// One process run: open the store, load the scene, let the bot play, quit. Returns its lines.
@@ -69,7 +66,8 @@ protected:
         return lines;
     }
 
-    std::filesystem::path dir;
+    testing_support::TempDir temp{"bot"};
+    std::filesystem::path dir = temp.Path();
 };
 
 TEST_F(HeadlessBotTest, ItPlaysPrintsAndASecondRunContinuesFromTheSavedProgress) {

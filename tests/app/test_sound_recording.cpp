@@ -18,7 +18,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
 #include "platform/desktop/DesktopHost.h"
-#include "tests/game/GameSceneFixture.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

@@ -2,7 +2,6 @@
 // target directory, no link is created, and the caps hold before the disk fills.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "devtools/ZipUtils.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -90,19 +90,12 @@ std::string ReadText(const fs::path& path) {
 }
 
 struct ZipFixture : ::testing::Test {
-    fs::path root;
-    fs::path target;
+    testing_support::TempDir temp{"zip"};
+    fs::path root = temp.Path();
+    fs::path target = root / "out" / "deep";
 
-    void SetUp() override {
-        Engine::Log::SetConsoleEnabled(false);
-        root = fs::temp_directory_path() / ("devtools_zip_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-        target = root / "out" / "deep";
-    }
+    void SetUp() override { Engine::Log::SetConsoleEnabled(false); }
     void TearDown() override {
-        fs::remove_all(root);
         Engine::Settings::Clear();
         Engine::Log::SetConsoleEnabled(true);
     }

@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "GameSceneFixture.h"
 #include "platform/world/Animator.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

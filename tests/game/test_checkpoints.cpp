@@ -12,12 +12,13 @@
 #include <functional>
 #include <limits>
 
-#include "GameSceneFixture.h"
 #include "persistence/DataController.h"
 #include "persistence/SecurityPrefs.h"
 #include "platform/sdk/AdMediationSdk.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "services/ServicesController.h"
+#include "tests/support/GameSceneFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace GameTest {
 namespace {
@@ -45,17 +46,11 @@ class CheckpointTest : public ::testing::Test {
 protected:
     using Step = std::function<void(Engine::HeadlessHost&, ArmyBattle::GameController&)>;
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("armybattle-checkpoints-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
     void TearDown() override {
         Engine::PlayerPrefs::UseInMemory();
         Engine::Application::SetRole(Engine::Role::Device);
         Engine::Application::ResetQuit();
         Engine::Log::SetFilter(Engine::LogType::Log);
-        fs::remove_all(dir);
     }
 
     static void BeginRun(const fs::path& dir) {
@@ -125,7 +120,8 @@ protected:
         return delivered;
     }
 
-    fs::path dir;
+    testing_support::TempDir temp{"checkpoints"};
+    fs::path dir = temp.Path();
 };
 
 bool RunUntil(Engine::HeadlessHost& host, const std::function<bool()>& condition) {
@@ -337,6 +333,27 @@ TEST_F(CheckpointTest, AStoredRecordThatReadsIsPlayedOnWhateverItsValues) {
         EXPECT_EQ(::SecurityPrefs::GetString("PlayerData", ""), Engine::Json::ToJson(saved));
         for (const std::string& key : Engine::PlayerPrefs::Store().Keys())
             EXPECT_EQ(key.find(".damaged."), std::string::npos) << key;
+        Engine::PlayerPrefs::CloseWithoutSaving();
+    }
+}
+
+// A pending reward that does not read is kept aside before anything is written over it, and pays nothing.
+TEST_F(CheckpointTest, AnUnreadablePendingRewardIsKeptAsideAndPaysNothing) {
+    for (const char* stored : {"not a record", R"({"purse":"forty"})"}) {
+        SCOPED_TRACE(stored);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        BeginRun(dir);
+        ::SecurityPrefs::SetString(ArmyBattle::PendingReward::KEY, stored);
+        Engine::HeadlessHost host;
+        ArmyBattle::GameScene scene = Load(host);
+        EXPECT_EQ(scene.gameController->pendingReward.purse, 0);
+        EXPECT_EQ(scene.gameController->playerSecret->money, SureWin().values.StartGold);
+        bool keptAside = false;
+        for (const std::string& key : Engine::PlayerPrefs::Store().Keys())
+            keptAside |= key.rfind(std::string(ArmyBattle::PendingReward::KEY) + ".damaged.", 0) == 0;
+        EXPECT_TRUE(keptAside);
+        host.Quit();
         Engine::PlayerPrefs::CloseWithoutSaving();
     }
 }

@@ -2,9 +2,10 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 
-#include "GameSceneFixture.h"
 #include "platform/world/Renderer.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {
@@ -70,6 +71,7 @@ protected:
 TEST_F(DeterminismTest, ASeededBattleReplaysExactly) {
     Outcome first = Battle(99);
     Outcome second = Battle(99);
+    RecordProperty("digest", std::to_string(first.digest));  // compared across changes (--gtest_output=xml)
     ASSERT_LT(first.frames, 60 * 120) << "the battle did not end";
     EXPECT_GT(first.dead, 40);  // a real fight took place
     EXPECT_EQ(first.digest, second.digest);

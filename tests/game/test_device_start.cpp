@@ -1,7 +1,7 @@
 // A device start of the game scene with the developer log switch stored on: every message passes from
 // the first frame on, although the bus sets the start-up filter after the developer-module holder.
-#include "GameSceneFixture.h"
 #include "devtools/ModuleController.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

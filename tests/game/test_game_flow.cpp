@@ -1,7 +1,6 @@
 // The road of one fight through a headless game scene, and the economy around it: purse, payment,
 // rewarded ads, replay and the free soldier.
 
-#include "GameSceneFixture.h"
 #include "frame/EventController.h"
 #include "frame/EventList.h"
 #include "game/Confetti.h"
@@ -13,6 +12,7 @@
 #include "platform/world/Animator.h"
 #include "platform/world/Widget.h"
 #include "services/analytics/EventCountModule.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {
@@ -536,13 +536,13 @@ TEST_F(GameFlowTest, CoinsPursePriceAndLevelStopAtTheirLimitsInsteadOfWrapping) 
     EXPECT_EQ(game.currentLevelMoney, kMax);
     game.currentLevelMoney = kMax / 2;
     // A win stops at the last level the stored record can hold, which would be damage beyond.
-    Record().level = Qarn::MAX_LEVEL - 1;
+    Record().level = ArmyBattle::kMaxLevel - 1;
     game.GameOver(true);
     Tap(*game.buttonShowAdsX3);  // the development host grants the tripling at once
     EXPECT_EQ(game.currentLevelMoney, kMax);
-    EXPECT_EQ(Record().level, Qarn::MAX_LEVEL);
+    EXPECT_EQ(Record().level, ArmyBattle::kMaxLevel);
     game.GameOver(true);
-    EXPECT_EQ(Record().level, Qarn::MAX_LEVEL);
+    EXPECT_EQ(Record().level, ArmyBattle::kMaxLevel);
 
     Record().currentUnitCount = kMin;
     EXPECT_EQ(game.CurrentPrice(), 0);

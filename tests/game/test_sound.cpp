@@ -7,7 +7,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/World.h"
-#include "tests/game/GameSceneFixture.h"
+#include "tests/support/GameSceneFixture.h"
 
 namespace GameTest {
 namespace {

@@ -16,8 +16,9 @@
 #include "persistence/SecurityPrefs.h"
 #include "platform/data/Crypto.h"
 #include "platform/data/EncryptedPrefs.h"
-#include "tests/services/controller/CommittedEntries.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/CommittedEntries.h"
+#include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 using namespace ServicesTest;
 
@@ -25,12 +26,9 @@ namespace {
 
 class ProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDataDir("progress"); }
-    void TearDown() override {
-        EndRun();
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
+    void TearDown() override { EndRun(); }
+    testing_support::TempDir temp{"progress"};
+    std::filesystem::path dir = temp.Path();
 };
 
 // Runs `play` in a child process on `dir` and waits for it; the child leaves through the quit path.
@@ -219,8 +217,8 @@ TEST_F(ProgressTest, AcceptsTheBoundsOfEveryRange) {
     Scene scene = BuildScene(host);
     host.Frame();
     EXPECT_TRUE(scene.data->DamagedRecordKey().empty());
-    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, Qarn::MAX_LEVEL);
-    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->currentUnitCount, Qarn::MAX_ARMY_SIZE);
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->level, kRecordBounds.maxLevel);
+    EXPECT_EQ(Qarn::Pool::Get<Qarn::PlayerSecret>()->currentUnitCount, kRecordBounds.maxUnitCount);
 }
 
 // A damaged service record once stopped every start on a device. It now counts as absent: kept aside

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "app/ExitCodes.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void Replace(const fs::path& file, const std::string& from, const std::string& t
 }
 
 TEST(BadConfiguration, EachFaultIsRefusedByNameWithTheConfigurationExitCode) {
-    const fs::path root = ServicesTest::FreshDataDir("bad-config");
+    const testing_support::TempDir temp{"bad-config"};
+    const fs::path root = temp.Path();
     const fs::path assets = ARMYBATTLE_ASSETS_DIR;
     struct Case {
         const char* name;
@@ -135,7 +137,6 @@ TEST(BadConfiguration, EachFaultIsRefusedByNameWithTheConfigurationExitCode) {
             EXPECT_EQ(devHost.exitCode, App::kExitBadInput) << devHost.output;
         }
     }
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@
 #include "platform/data/Crypto.h"
 #include "platform/data/JsonRecord.h"
 #include "platform/data/PlayerPrefs.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -211,7 +212,8 @@ bool DataControllerKeepsAside(const fs::path& dir, const std::string& damagedTex
 }
 
 TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwrittenUnseen) {
-    const fs::path root = ServicesTest::FreshDataDir("corrupt");
+    const testing_support::TempDir temp{"corrupt"};
+    const fs::path root = temp.Path();
     Engine::Log::SetConsoleEnabled(false);
     Engine::PlayerPrefs::UseInMemory();
     const Images images = MakeImages(root);
@@ -307,8 +309,6 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
     EXPECT_GT(tally.movedAside, 0);
     EXPECT_GT(tally.opened, 0);
     ServicesTest::EndRun();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/data/PreferenceStore.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ std::string ReadAll(const fs::path& path) {
 
 TEST(MovedAside, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
     Engine::Log::SetConsoleEnabled(false);
-    const fs::path root =
-        fs::temp_directory_path() / ("armybattle-moved-aside-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const testing_support::TempDir temp{"moved-aside"};
+    const fs::path root = temp.Path();
     const fs::path live = root / "live", found = root / "found";
     fs::create_directories(found);
     {
@@ -61,7 +61,6 @@ TEST(MovedAside, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
     asideJournal += "-wal";
     EXPECT_TRUE(ReadAll(asideJournal) == journal) << "its journal was not kept beside it";
     store.Close();
-    fs::remove_all(root);
 }
 
 }  // namespace

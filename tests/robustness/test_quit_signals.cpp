@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/data/StoreHolder.h"
+#include "tests/support/StoreHolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -62,9 +63,8 @@ GameRun RunGame(const std::filesystem::path& dir, int levels, int linesBeforeSig
 TEST(QuitSignalTest, EachStopSignalEndsTheRunThroughTheQuitPathAndTheNextRunContinues) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("armybattle-signal-" + std::to_string(::getpid()) + "-" + std::to_string(signal));
-        std::filesystem::remove_all(dir);
+        const testing_support::TempDir temp{"signal"};
+        const auto dir = temp.Path() / "data";
 
         // Far more levels than it can play before the signal reaches it.
         GameRun stopped = RunGame(dir, 1000, 1, signal);
@@ -86,16 +86,14 @@ TEST(QuitSignalTest, EachStopSignalEndsTheRunThroughTheQuitPathAndTheNextRunCont
         const int nextLevel = std::stoi(next.lines[0].substr(6));
         EXPECT_GE(nextLevel, after) << "after \"" << last << "\" came \"" << next.lines[0] << "\"";
         EXPECT_LE(nextLevel, after + 1) << "after \"" << last << "\" came \"" << next.lines[0] << "\"";
-        std::filesystem::remove_all(dir);
     }
 }
 
 // A stop signal during start-up, here while the game waits for a store that another process holds:
 // the game is not killed outright; it opens the store once it is let go, and quits at once, saving.
 TEST(QuitSignalTest, AStopSignalDuringStartUpTakesTheQuitPath) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("armybattle-signal-start-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const testing_support::TempDir temp{"signal-start"};
+    const auto dir = temp.Path() / "data";
     ASSERT_EQ(RunGame(dir, 1, 0, 0).lines.size(), 1u);
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
@@ -122,7 +120,6 @@ TEST(QuitSignalTest, AStopSignalDuringStartUpTakesTheQuitPath) {
     }
     // The quit path saved a whole store: the next run plays on.
     EXPECT_EQ(RunGame(dir, 1, 0, 0).lines.size(), 1u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "app/ExitCodes.h"
-#include "tests/platform/data/StoreHolder.h"
+#include "tests/support/StoreHolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -78,13 +79,7 @@ using Holder = testing_support::StoreHolder;
 
 class StoreFaults : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/armybattle-store-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        data = root / "data";
-        PlayFirstLevel();
-    }
+    void SetUp() override { PlayFirstLevel(); }
     // A player who has played one level, in a fresh data directory.
     void PlayFirstLevel() {
         fs::remove_all(data);
@@ -92,13 +87,14 @@ protected:
             {"--headless", "--bot", "--levels", "1", "--seed", "3", "--data-dir", data.string()}, Output());
         ASSERT_EQ(first.exitCode, 0) << first.output;
     }
-    void TearDown() override { fs::remove_all(root); }
     fs::path Output() const { return root / "output.txt"; }
     fs::path Store() const { return data / "prefs.sqlite3"; }
     std::vector<std::string> Bot() const {
         return {"--headless", "--bot", "--levels", "1", "--seed", "4", "--data-dir", data.string()};
     }
-    fs::path root, data;
+    testing_support::TempDir temp{"store-faults"};
+    fs::path root = temp.Path();
+    fs::path data = root / "data";
 };
 
 // Held by another process before the game starts: an exclusive lock, and (in write-ahead-log mode,

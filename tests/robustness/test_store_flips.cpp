@@ -11,7 +11,8 @@
 
 #include "app/ExitCodes.h"
 #include "tests/robustness/StoreFlips.h"
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ bool AnythingMovedAside(const fs::path& dir) {
 }
 
 TEST(StoreFlips, DamageInTheHeaderOrTheSchemaIsMovedAsideAndTheGameStarts) {
-    const fs::path root = ServicesTest::FreshDataDir("store-flips-named");
+    const testing_support::TempDir temp{"store-flips-named"};
+    const fs::path root = temp.Path();
     struct Case {
         const char* name;
         bool devHost;
@@ -82,7 +84,6 @@ TEST(StoreFlips, DamageInTheHeaderOrTheSchemaIsMovedAsideAndTheGameStarts) {
         }
         EXPECT_TRUE(AnythingMovedAside(dir));
     }
-    fs::remove_all(root);
 }
 
 TEST(StoreFlips, ASampleOfSingleBitFlipsKeepsTheLastCommitsProgress) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/core/AppIdentity.h"
 #include "platform/core/Application.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Log.h"
@@ -160,9 +161,9 @@ TEST(Random, RangesHonourTheirEndsAndASeedRepeats) {
 
 TEST(Settings, ExplicitValuesWinOverTheEnvironmentOverTheDefault) {
     Settings::Clear();
-    EXPECT_EQ(Settings::EnvironmentName("http.body_cap"), "ARMYBATTLE_HTTP_BODY_CAP");
+    EXPECT_EQ(Settings::EnvironmentName("http.body_cap"), "QARN_HTTP_BODY_CAP");
     EXPECT_EQ(Settings::GetInt("test.limit", 5), 5);
-    ::setenv("ARMYBATTLE_TEST_LIMIT", "9", 1);
+    ::setenv("QARN_TEST_LIMIT", "9", 1);
     EXPECT_EQ(Settings::GetInt("test.limit", 5), 9);
     Settings::Set("test.limit", "12");
     EXPECT_EQ(Settings::GetInt("test.limit", 5), 12);
@@ -170,8 +171,22 @@ TEST(Settings, ExplicitValuesWinOverTheEnvironmentOverTheDefault) {
     Settings::Set("test.limit", "twelve");
     EXPECT_EQ(Settings::GetInt("test.limit", 5), 5);
     Log::SetConsoleEnabled(true);
-    ::unsetenv("ARMYBATTLE_TEST_LIMIT");
+    ::unsetenv("QARN_TEST_LIMIT");
     Settings::Clear();
+}
+
+TEST(Settings, TheEnvironmentPrefixIsTheApplications) {
+    Settings::Clear();
+    const AppIdentity framework = AppIdentity::Current();
+    AppIdentity::Set({.settingsPrefix = "TAPGAME_"});
+    EXPECT_EQ(Settings::EnvironmentName("http.body_cap"), "TAPGAME_HTTP_BODY_CAP");
+    ::setenv("QARN_TEST_LIMIT", "9", 1);  // another program's variable
+    ::setenv("TAPGAME_TEST_LIMIT", "4", 1);
+    EXPECT_EQ(Settings::GetInt("test.limit", 5), 4);
+    ::unsetenv("TAPGAME_TEST_LIMIT");
+    EXPECT_EQ(Settings::GetInt("test.limit", 5), 5);
+    ::unsetenv("QARN_TEST_LIMIT");
+    AppIdentity::Set(framework);
 }
 
 TEST(MainThreadDispatcher, RunsAtOnceOnTheMainThreadAndQueuesFromOthersInOrder) {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/data/JsonAsset.h"
-#include "tests/platform/data/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace asset {
 

@@ -15,8 +15,8 @@
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/data/PreferenceStore.h"
-#include "tests/platform/data/StoreHolder.h"
-#include "tests/platform/data/TempDir.h"
+#include "tests/support/StoreHolder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -116,7 +116,7 @@ TEST(DesktopHostTest, TrianglesAndScanlinesDrawTheSameFrame) {
     ASSERT_NE(renderer, nullptr) << SDL_GetError();
     std::vector<std::vector<std::uint8_t>> pictures;
     {
-        Engine::TextCache texts(ARMYBATTLE_DEJAVU_DIR);
+        Engine::TextCache texts(QARN_DEJAVU_DIR);
         for (Engine::ShapePath path : {Engine::ShapePath::Scanlines, Engine::ShapePath::Geometry}) {
             Engine::SceneRenderer scene(renderer, texts, path);
             EXPECT_EQ(scene.UsesGeometry(), path == Engine::ShapePath::Geometry);

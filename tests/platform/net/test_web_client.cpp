@@ -5,7 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/net/WebClient.h"
-#include "tests/platform/net/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 using Engine::WebRequest;
 using Engine::WebRequestOptions;

@@ -1,6 +1,5 @@
 // The simulated social and attribution SDKs, their event sinks, and the pieces they share.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "platform/sdk/SdkTimers.h"
 #include "platform/sdk/SdkValue.h"
 #include "platform/sdk/SocialSdk.h"
+#include "tests/support/TempDir.h"
 
 using namespace Engine;
 
@@ -26,10 +26,6 @@ protected:
     void SetUp() override {
         Log::SetConsoleEnabled(false);
         Log::ClearRing();
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("armybattle-sdk-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
         previous = Application::DataPath();
         Application::SetDataPath(dataDir);
         Settings::Set("sdk.social.init_latency", "0.5");
@@ -38,7 +34,6 @@ protected:
     void TearDown() override {
         Settings::Clear();
         Application::SetDataPath(previous);
-        std::filesystem::remove_all(dataDir);
         Log::SetConsoleEnabled(true);
     }
     std::vector<std::string> Lines(const char* fileName) const {
@@ -50,8 +45,11 @@ protected:
     }
     void RunSeconds(double seconds) { host.RunFrames(static_cast<int>(seconds * 60) + 1); }
 
+    // First, so that it goes last: the host's SDKs still write their files as it ends.
+    testing_support::TempDir temp{"sdk"};
+    std::filesystem::path dataDir = temp.Path() / "data";  // made by the SDKs
     HeadlessHost host;
-    std::filesystem::path dataDir, previous;
+    std::filesystem::path previous;
 };
 
 using SocialSdkTest = SdkSinkTest;

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/services/controller/ServicesScene.h"
+#include "tests/support/ServicesScene.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // latencies; helpers to read the log ring and a sink file.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/core/Settings.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/headless/HeadlessHost.h"
+#include "tests/support/TempDir.h"
 
 class AnalyticsFixture : public ::testing::Test {
 protected:
@@ -25,10 +25,6 @@ protected:
         Engine::Log::ClearRing();
         Engine::PlayerPrefs::UseInMemory();  // no outbox left over from another test
         Engine::Application::SetPlatform(Engine::RuntimePlatform::Android);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("armybattle-analytics-" + std::to_string(::getpid()) + "-" + info->name());
-        std::filesystem::remove_all(dataDir);
         previousDataPath = Engine::Application::DataPath();
         Engine::Application::SetDataPath(dataDir);
         Engine::Settings::Set("sdk.social.init_latency", "0.5");
@@ -38,7 +34,6 @@ protected:
         Engine::Settings::Clear();
         Engine::Application::SetDataPath(previousDataPath);
         Engine::Application::SetPlatform(Engine::RuntimePlatform::Android);
-        std::filesystem::remove_all(dataDir);
         Engine::Log::SetConsoleEnabled(true);
     }
 
@@ -63,7 +58,9 @@ protected:
         return lines;
     }
 
+    // First, so that it goes last: the host's SDKs still write their files as it ends.
+    testing_support::TempDir temp{"analytics"};
+    std::filesystem::path dataDir = temp.Path() / "data";  // made by the SDKs
     Engine::HeadlessHost host;
-    std::filesystem::path dataDir;
     std::filesystem::path previousDataPath;
 };

@@ -9,7 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "services/location/UserLocationIP.h"
-#include "tests/platform/net/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 using Qarn::UserLocationIP;
 using TestNet::StepUntil;

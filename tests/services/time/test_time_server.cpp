@@ -11,7 +11,7 @@
 #include "platform/core/Settings.h"
 #include "platform/net/WebClient.h"
 #include "services/time/TimeServerModule.h"
-#include "tests/platform/net/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 using Engine::DateTime;
 using Engine::DateTimeKind;
