@@ -116,8 +116,8 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_port}/"
     lines = ["## The page (bench/web/page_bench.py)", "",
-             f"Latest run: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {os.cpu_count()} CPUs, shared with "
-             "other builds (noisy). Headless Chromium as a phone, 390 × 844 at pixel ratio 3 (canvas at 2).", "",
+             f"Latest run: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {os.cpu_count()} CPUs, load average "
+             f"{os.getloadavg()[0]:.0f} at the start (a shared machine: figures are noisy). Headless Chromium as a phone, 390 × 844 at pixel ratio 3 (canvas at 2).", "",
              "| file | size | gzip | Brotli |", "|---|---|---|---|"]
     rows = file_sizes(args.web)
     for name, size, gz, br in rows:
