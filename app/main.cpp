@@ -229,6 +229,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot open the saved game: %s\n", store.error.c_str());
         return App::kExitStoreUnavailable;
     }
+#ifdef __EMSCRIPTEN__
+    // The log has the details (once, at this open); a page's player sees no log.
+    if (!store.restoredFrom.empty())
+        Engine::WebHost::ShowNotice("Your saved game was damaged and has been restored.");
+    else if (!store.movedAside.empty())
+        Engine::WebHost::ShowNotice(
+            "Your saved game was damaged and could not be restored: a new game starts.");
+#endif
 
 #ifdef __EMSCRIPTEN__
     // The frames run after main returns; the store stays open until the page goes away.

@@ -229,6 +229,10 @@ std::string WebHost::StoreRefusal(const std::filesystem::path& storeDir) {
            " is in use by another running game (another tab or window of this page); close it and reload";
 }
 
+void WebHost::ShowNotice(const std::string& text) {
+    EM_ASM({ Module['armybattlePage'].showNotice(UTF8ToString($0)); }, text.c_str());
+}
+
 void WebHost::LeavePage() {
     Log::Info("The page is going away: quitting");
     Application::Quit(Application::ExitCode());

@@ -69,6 +69,9 @@ public:
     /// Empty when this page holds the saved game; otherwise why it may not open it (another tab or
     /// window of the game holds it), in the words a second desktop game is refused with.
     static std::string StoreRefusal(const std::filesystem::path& storeDir);
+    /// Shows the player a short notice on the page (over the game, for a few seconds or until tapped):
+    /// what the log says in a developer's words, said in the player's.
+    static void ShowNotice(const std::string& text);
 
 private:
     static int OnAnimationFrame(double now, void* self);

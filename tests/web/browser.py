@@ -1,4 +1,5 @@
-"""What the browser tests share: Debian's headless Chromium as a phone, polling, and the tally."""
+"""What the browser tests share: Debian's headless Chromium as a phone, the saved game's files in IndexedDB,
+polling, and the tally."""
 import os
 import tempfile
 import time
@@ -22,6 +23,32 @@ def start_browser():
     options.add_experimental_option("mobileEmulation", {"deviceMetrics": PHONE})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+# The store's files as the page last wrote them through to IndexedDB: {name: base64 contents}.
+GET_FILES = """
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/persistent/armybattle', 21);
+open.onerror = function () { done(null); };
+open.onsuccess = function () {
+  var files = {};
+  var cursor = open.result.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').openCursor();
+  cursor.onsuccess = function () {
+    var at = cursor.result;
+    if (!at) { done(files); return; }
+    var name = String(at.key).split('/').pop();
+    if (at.value.contents && name.indexOf('prefs.sqlite3') === 0) {
+      // A file written through a stream is kept as the heap's signed bytes (an Int8Array).
+      var bytes = new Uint8Array(at.value.contents.buffer, at.value.contents.byteOffset, at.value.contents.length);
+      var text = '';
+      for (var i = 0; i < bytes.length; i += 8192)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      files[name] = btoa(text);
+    }
+    at.continue();
+  };
+};
+"""
 
 
 def wait_for(driver, script, seconds=20):

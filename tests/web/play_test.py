@@ -5,16 +5,20 @@ pixel ratio 3, touch), from the built page served precompressed on the loopback:
   tests/web/play_test.py DIR          (DIR: build/web from scripts/web.sh)
 
 Start, tap Buy, tap FIGHT, wait for the result, tap Next; reload and find the level and the coins kept;
-a crafted link changes nothing; a second tab is refused with the message; nothing the player taps lies
+a crafted link changes nothing; a second tab is refused with the message; the store's second copy
+reaches IndexedDB, and a damaged store comes back from it, told to the player once; nothing the player taps lies
 under the ad banner and everything it shows lies inside a notched screen's safe area; the canvas fills
 the screen at the chosen pixel ratio, and the loading bar counts every byte; a phone turned sideways is
 asked to turn back; the manifest makes the page installable; a second visit starts with the network
-off; a saved game IndexedDB cannot read or write reaches the player as a message on the page. Prints
+off, and a new build replaces the kept files at the next visit, the saved game untouched; a saved game IndexedDB cannot read or write reaches the player as a message on the page. Prints
 one line per check and '<n> passed, <m> failed' at the end.
 """
 import json
 import os
+import re
+import shutil
 import sys
+import tempfile
 import threading
 import time
 import urllib.request
@@ -22,9 +26,10 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web"))
 import serve  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
-from browser import PHONE, Checks, start_browser, wait_for  # noqa: E402
+from browser import GET_FILES, PHONE, Checks, start_browser, wait_for  # noqa: E402
 
 FIGHT_SECONDS = 120
+UPDATE_SECONDS = 150
 HIDE = """
 Object.defineProperty(document, 'visibilityState', {value: arguments[0] ? 'hidden' : 'visible', configurable: true});
 Object.defineProperty(document, 'hidden', {value: arguments[0], configurable: true});
@@ -201,6 +206,56 @@ def check_kept(checks, driver, url, kept):
     driver.switch_to.window(first)
 
 
+# Damages the saved game's SQLite file and its write-ahead log in IndexedDB (their first 100 bytes, the
+# headers, overwritten), as a page that is not running finds them; prints what it damaged.
+DAMAGE_STORE = """
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/persistent/armybattle', 21);
+open.onerror = function () { done('cannot open: ' + open.error); };
+open.onsuccess = function () {
+  var files = open.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+  var names = ['prefs.sqlite3', 'prefs.sqlite3-wal'], left = names.length, damaged = [];
+  names.forEach(function (name) {
+    var key = '/persistent/armybattle/' + name;
+    var get = files.get(key);
+    get.onsuccess = function () {
+      var entry = get.result;
+      if (!entry) { if (--left === 0) done(damaged); return; }
+      var c = entry.contents;
+      var bytes = new Uint8Array(c.buffer, c.byteOffset, c.length).slice();
+      bytes.fill(0xff, 0, Math.min(100, bytes.length));
+      entry.contents = bytes;
+      files.put(entry, key).onsuccess = function () {
+        damaged.push(name);
+        if (--left === 0) done(damaged);
+      };
+    };
+  });
+};
+"""
+NOTICE = "var n = document.getElementById('notice'); return n.hidden ? null : n.textContent"
+
+
+def check_restored(checks, driver, origin, url, kept):
+    """The page writes the store's second copy through with the store; a damaged store comes back from it."""
+    files = driver.execute_async_script(GET_FILES) or {}
+    checks.check("the store's second copy reaches IndexedDB", files.get("prefs.sqlite3.copy"), sorted(files))
+    driver.get(origin + "/icon.svg")  # the game gone, and its lock with it
+    damaged = driver.execute_async_script(DAMAGE_STORE)
+    driver.get(url)
+    ran = started(driver)
+    notice = wait_for(driver, NOTICE, 5)
+    checks.check("a damaged saved game comes back from the copy", ran and "prefs.sqlite3" in damaged and
+                 level_and_coins(driver) == kept, (damaged, kept, ran and level_and_coins(driver)))
+    checks.check("the player is told it was restored", notice and "restored" in notice,
+                 (notice, driver.execute_script("return document.body.innerText")))
+    driver.get(url)
+    ran = started(driver)
+    time.sleep(1)
+    checks.check("told once: the next visit says nothing", ran and not driver.execute_script(NOTICE) and
+                 level_and_coins(driver) == kept, (driver.execute_script(NOTICE), ran and level_and_coins(driver)))
+
+
 def check_turned(checks, driver):
     metrics = {"width": PHONE["height"], "height": PHONE["width"], "deviceScaleFactor": 3, "mobile": True,
                "screenOrientation": {"type": "landscapePrimary", "angle": 90}}
@@ -246,6 +301,49 @@ def check_offline(checks, driver, url):
                                {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
 
+# The names of the page's caches (the service worker's, one per build).
+CACHE_NAMES = "var done = arguments[arguments.length - 1]; caches.keys().then(done, function () { done(null); });"
+
+
+def new_build(directory):
+    """Turns the served build into another: a new service-worker version and a page that says which it is."""
+    for name in ("sw.js", "index.html"):
+        for suffix in (".gz", ".br"):
+            if os.path.exists(os.path.join(directory, name + suffix)):
+                os.remove(os.path.join(directory, name + suffix))
+    with open(os.path.join(directory, "sw.js")) as file:
+        worker = file.read()
+    version = "test" + str(os.getpid())
+    with open(os.path.join(directory, "sw.js"), "w") as file:
+        file.write(re.sub(r"var VERSION = '[^']*';", f"var VERSION = '{version}';", worker))
+    with open(os.path.join(directory, "index.html")) as file:
+        page = file.read()
+    with open(os.path.join(directory, "index.html"), "w") as file:
+        file.write(page.replace("<title>", f'<meta name="armybattle-build" content="{version}"><title>', 1))
+    return version
+
+
+def check_update(checks, driver, url, directory, kept):
+    """A new build replaces the kept files at the next visit; the saved game stays as it was."""
+    before = driver.execute_async_script(CACHE_NAMES)
+    version = new_build(directory)
+    driver.get(url)  # still the old build's files, while the page asks for the new worker
+    replaced = None
+    # Headless Chromium starts the update check about a minute after the page asks.
+    deadline = time.monotonic() + UPDATE_SECONDS
+    while time.monotonic() < deadline and replaced != ["armybattle-" + version]:
+        replaced = driver.execute_async_script(CACHE_NAMES)
+        time.sleep(0.2)
+    checks.check("a new build's worker takes over and drops the old build's files",
+                 len(before) == 1 and replaced == ["armybattle-" + version], (before, replaced))
+    driver.get(url)
+    started(driver)
+    shown = driver.execute_script("var m = document.querySelector('meta[name=armybattle-build]'); "
+                                  "return m && m.content")
+    checks.check("the next visit runs the new build, with the saved game as it was",
+                 shown == version and level_and_coins(driver) == kept, (shown, level_and_coins(driver), kept))
+
+
 # IndexedDB refusing every database (as some private modes do), from the page's first script on.
 NO_INDEXEDDB = "IDBFactory.prototype.open = function () { throw new DOMException('refused for the test', 'SecurityError'); };"
 # IndexedDB refusing writes (a full disk, a quota), switched on by the test once the page has loaded.
@@ -287,7 +385,10 @@ def check_broken_storage(checks, url):
 
 def main(directory):
     checks = Checks()
-    server = serve.serve(directory, 0)
+    # A copy, which the update check turns into another build.
+    served = tempfile.mkdtemp(prefix="armybattle-page-")
+    shutil.copytree(directory, served, dirs_exist_ok=True)
+    server = serve.serve(served, 0)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     origin = f"http://127.0.0.1:{server.server_port}"
     url = origin + "/"
@@ -296,13 +397,17 @@ def main(directory):
         kept = play(checks, driver, url + "?seed=3")
         if kept:
             check_kept(checks, driver, url, kept)
+            check_restored(checks, driver, origin, url, kept)
         check_turned(checks, driver)
         check_installable(checks, driver, origin)
         check_offline(checks, driver, url)
+        if kept:
+            check_update(checks, driver, url, served, kept)
     finally:
         driver.quit()
     check_broken_storage(checks, url)
     server.shutdown()
+    shutil.rmtree(served, ignore_errors=True)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 

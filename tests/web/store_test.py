@@ -18,7 +18,7 @@ import tempfile
 import threading
 import time
 
-from browser import Checks, start_browser, wait_for
+from browser import GET_FILES, Checks, start_browser, wait_for
 
 # The tab going to the background as a browser reports it (headless Chromium never hides a tab).
 HIDE = """
@@ -49,32 +49,6 @@ open.onsuccess = function () {
       .put({timestamp: new Date(), mode: 33188, contents: bytes}, path);
   put.onsuccess = function () { done('ok'); };
   put.onerror = function () { done('cannot put: ' + put.error); };
-};
-"""
-
-
-# The store's files as the page last wrote them through to IndexedDB: {name: base64 contents}.
-GET_FILES = """
-var done = arguments[arguments.length - 1];
-var open = indexedDB.open('/persistent/armybattle', 21);
-open.onerror = function () { done(null); };
-open.onsuccess = function () {
-  var files = {};
-  var cursor = open.result.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').openCursor();
-  cursor.onsuccess = function () {
-    var at = cursor.result;
-    if (!at) { done(files); return; }
-    var name = String(at.key).split('/').pop();
-    if (at.value.contents && name.indexOf('prefs.sqlite3') === 0) {
-      // A file written through a stream is kept as the heap's signed bytes (an Int8Array).
-      var bytes = new Uint8Array(at.value.contents.buffer, at.value.contents.byteOffset, at.value.contents.length);
-      var text = '';
-      for (var i = 0; i < bytes.length; i += 8192)
-        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-      files[name] = btoa(text);
-    }
-    at.continue();
-  };
 };
 """
 

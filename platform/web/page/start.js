@@ -53,6 +53,16 @@ Module['armybattlePage'] = {
     box.hidden = false;
     box.classList.toggle('blocking', !!onPlay);
   },
+  // A passing notice (the saved game restored): over the game for a few seconds, or until tapped.
+  showNotice: function (text) {
+    var box = document.getElementById('notice');
+    if (!box) return;
+    box.textContent = text;
+    box.hidden = false;
+    var hide = function () { box.hidden = true; };
+    box.onclick = hide;
+    setTimeout(hide, 8000);
+  },
   hideSaveProblem: function () {
     var box = document.getElementById('save-problem');
     if (box && !box.classList.contains('blocking')) box.hidden = true;
@@ -131,10 +141,12 @@ window.addEventListener('pageshow', function (event) {
   if (event.persisted) window.location.reload();
 });
 
-// Start-up messages (a refusal, a broken asset) are shown to the player, not only to the console.
+// Start-up messages (a refusal, a broken asset) are shown to the player, not only to the console. The
+// log's lines ("[Error] …") are for developers: the console has them, and the host words for the player
+// what the player must know (WebHost::ShowNotice).
 Module['printErr'] = function (text) {
   console.error(text);
-  if (Module['armybattleFirstFrame'] === undefined) {
+  if (Module['armybattleFirstFrame'] === undefined && !/^\[[A-Za-z]+\] /.test(text)) {
     var box = document.getElementById('message');
     if (box) {
       box.textContent += (box.textContent ? '\n' : '') + text;
