@@ -16,7 +16,8 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
     auto* dataDir = cli.add_option("--data-dir", options.dataDir,
                                    "where the preference store, log and SDK event files live");
     cli.add_option("--seed", options.seed, "seed of the random generator (default: the clock)");
-    cli.add_flag("--bot", options.bot, "with --headless: play by itself through the screen");
+    cli.add_flag("--bot", options.bot,
+                 "play by itself through the screen (in the window, or with --headless)");
     cli.add_option("--levels", options.levels, "with --bot: how many levels to play")
         ->check(CLI::PositiveNumber);
     cli.add_option("--frames", options.frames, "with --headless: run this many frames, then quit")
@@ -45,8 +46,8 @@ std::optional<CommandLineOptions> ParseCommandLine(int argc, char** argv, int& e
         }
         options.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
     }
-    if (options.bot && !options.headless) {
-        std::fprintf(stderr, "--bot needs --headless\n");
+    if (options.bot && !options.screenshot.empty()) {
+        std::fprintf(stderr, "--screenshot needs a run of its own: leave out --bot\n");
         exitCode = 2;
         return std::nullopt;
     }

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <thread>
+
 #include "game/EffectCoin.h"
 #include "game/GameController.h"
 #include "game/StrengthBar.h"
@@ -10,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
+#include "platform/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/sdk/FullScreenAdOverlay.h"
 #include "platform/world/Button.h"
@@ -17,13 +21,78 @@
 
 namespace ArmyBattle {
 
+// What the bot needs of a host; both hosts give it (the window steps by one target frame each).
+class BotHost {
+public:
+    virtual ~BotHost() = default;
+    virtual Engine::World& GetWorld() = 0;
+    // One frame; false once the quit path has run.
+    virtual bool Frame() = 0;
+    // Press, one frame, release, one frame.
+    virtual void Tap(Engine::Vector2 position) = 0;
+    virtual bool HasQuit() const = 0;
+    virtual void Quit() = 0;
+};
+
 namespace {
 // The bot waits up to one sweep of the meter (about a second) before it taps the fight button.
 constexpr int kLongestFightDelayFrames = 60;
+// In the window the last level's sounds ring out before the quit: the longest effect lasts 1.5 s.
+constexpr int kRingOutFrames = 90;
+constexpr int kSettleFrames = 10;
 
 bool Shown(const Engine::Component& component) {
     return component.GetGameObject().ActiveInHierarchy();
 }
+
+class HeadlessBotHost final : public BotHost {
+public:
+    explicit HeadlessBotHost(Engine::HeadlessHost& host) : m_Host(host) {}
+    Engine::World& GetWorld() override { return m_Host.GetWorld(); }
+    bool Frame() override { return m_Host.Frame(); }
+    void Tap(Engine::Vector2 position) override { m_Host.Tap(position); }
+    bool HasQuit() const override { return m_Host.HasQuit(); }
+    void Quit() override { m_Host.Quit(); }
+
+private:
+    Engine::HeadlessHost& m_Host;
+};
+
+class WindowBotHost final : public BotHost {
+public:
+    WindowBotHost(Engine::DesktopHost& host, bool realTime) : m_Host(host), m_RealTime(realTime) {}
+    Engine::World& GetWorld() override { return m_Host.GetWorld(); }
+    bool Frame() override {
+        Pace();
+        return m_Host.Frame(Step());
+    }
+    void Tap(Engine::Vector2 position) override {
+        m_Host.PressPointer(position);
+        Frame();
+        m_Host.ReleasePointer(position);
+        Frame();
+    }
+    bool HasQuit() const override { return m_Host.HasQuit(); }
+    void Quit() override { m_Host.Quit(); }
+
+private:
+    static double Step() { return 1.0 / Engine::Application::TargetFrameRate(); }
+    void Pace() {
+        if (!m_RealTime)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_Next > now)
+            std::this_thread::sleep_until(m_Next);
+        else
+            m_Next = now;  // late: do not rush to catch up
+        m_Next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(Step()));
+    }
+
+    Engine::DesktopHost& m_Host;
+    bool m_RealTime;
+    std::chrono::steady_clock::time_point m_Next{};
+};
 }  // namespace
 
 std::string FormatBotLine(const BotLevelReport& report) {
@@ -32,7 +101,17 @@ std::string FormatBotLine(const BotLevelReport& report) {
                        report.coins);
 }
 
-HeadlessBot::HeadlessBot(Engine::HeadlessHost& host, const GameScene& scene) : m_Host(host), m_Scene(scene) {}
+HeadlessBot::HeadlessBot(Engine::HeadlessHost& host, const GameScene& scene)
+    : m_Adapter(std::make_unique<HeadlessBotHost>(host)), m_Host(*m_Adapter), m_Scene(scene) {}
+
+HeadlessBot::HeadlessBot(Engine::DesktopHost& host, const GameScene& scene, bool realTime)
+    : m_Adapter(std::make_unique<WindowBotHost>(host, realTime)), m_Host(*m_Adapter), m_Scene(scene) {}
+
+HeadlessBot::~HeadlessBot() = default;
+
+bool HeadlessBot::Frame() {
+    return !Quitting() && m_Host.Frame();
+}
 
 // A full-screen ad blocks the game until it is closed; the bot closes it as soon as the close button
 // shows (a rewarded ad only once it has played to its end, so the reward is earned).
@@ -132,10 +211,9 @@ std::optional<BotLevelReport> HeadlessBot::PlayLevel() {
     return report;
 }
 
-int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out,
-                   bool takeRewardedTripling) {
-    HeadlessBot bot(host, scene);
-    bot.takeRewardedTripling = takeRewardedTripling;
+namespace {
+template <class Host>
+int RunBot(HeadlessBot& bot, Host& host, const GameScene& scene, int levels, std::FILE* out) {
     int exitCode = 0;
     for (int played = 0; played < levels; ++played) {
         std::optional<BotLevelReport> report = bot.PlayLevel();
@@ -150,9 +228,31 @@ int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int level
         std::fprintf(out, "%s\n", FormatBotLine(*report).c_str());
         std::fflush(out);
     }
+    for (int frame = 0; frame < bot.ringOutFrames && !host.HasQuit(); ++frame)
+        if (!bot.Frame())
+            break;
     if (!host.HasQuit())
         host.Quit();
     return exitCode;
+}
+}  // namespace
+
+int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out,
+                   bool takeRewardedTripling) {
+    HeadlessBot bot(host, scene);
+    bot.takeRewardedTripling = takeRewardedTripling;
+    return RunBot(bot, host, scene, levels, out);
+}
+
+int RunWindowBot(Engine::DesktopHost& host, const GameScene& scene, int levels, bool realTime,
+                 std::FILE* out) {
+    HeadlessBot bot(host, scene, realTime);
+    bot.ringOutFrames = kRingOutFrames;
+    // A window on a display is mapped, focused and entered by the pointer over its first frames; a tap
+    // among those events can miss.
+    for (int frame = 0; frame < kSettleFrames && !host.HasQuit(); ++frame)
+        bot.Frame();
+    return RunBot(bot, host, scene, levels, out);
 }
 
 int RunHeadlessFrames(Engine::HeadlessHost& host, int frames) {

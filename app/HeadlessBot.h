@@ -11,10 +11,12 @@
 //   host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(options); });
 //   return ArmyBattle::RunHeadlessBot(host, scene, levels);
 //
-// Random choices come from the engine's generator, so a run is the same for the same seed.
+// Random choices come from the engine's generator, so a run is the same for the same seed. The window
+// host can run it too (RunWindowBot): the same play, drawn and heard.
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "game/GameScene.h"
 
 namespace Engine {
+class DesktopHost;
 class HeadlessHost;
 class Button;
 }  // namespace Engine
@@ -42,10 +45,17 @@ struct BotLevelReport {
 /// "Level 3: army 12 vs 10, Great, win, purse 300, coins 420".
 std::string FormatBotLine(const BotLevelReport& report);
 
+/// What the bot needs of a host (app/HeadlessBot.cpp gives one for each host).
+class BotHost;
+
 class HeadlessBot {
 public:
     /// Plays in `host`'s world, whose scene `scene` describes. Neither is owned.
     HeadlessBot(Engine::HeadlessHost& host, const GameScene& scene);
+    /// The same in the window; with `realTime` each frame waits out its share of a second, so that a
+    /// person can watch and listen.
+    HeadlessBot(Engine::DesktopHost& host, const GameScene& scene, bool realTime);
+    ~HeadlessBot();
 
     /// Plays one level from its set-up to the press of Next. None when the game did not answer within
     /// the frame budget (a stuck screen) or the application quit meanwhile.
@@ -56,6 +66,11 @@ public:
     bool takeRewardedTripling = true;
     /// Frames one level may take, set-up to Next (default: five minutes of game time).
     int maxFramesPerStep = 60 * 300;
+    /// Frames the game runs on after the last level before the quit (the window: its sounds ring out).
+    int ringOutFrames = 0;
+
+    /// One frame of the host; false once it quit.
+    bool Frame();
 
 private:
     /// Whether the application quits (requested, or the host's quit path ran): the bot stops at once.
@@ -66,7 +81,8 @@ private:
     bool WaitFor(const std::function<bool()>& condition);
     void CloseFinishedAd();
 
-    Engine::HeadlessHost& m_Host;
+    std::unique_ptr<BotHost> m_Adapter;
+    BotHost& m_Host;
     GameScene m_Scene;
 };
 
@@ -74,6 +90,9 @@ private:
 /// saves the player's progress). Returns the process exit code: 0, or 1 when a level got stuck.
 int RunHeadlessBot(Engine::HeadlessHost& host, const GameScene& scene, int levels, std::FILE* out = stdout,
                    bool takeRewardedTripling = true);
+/// The same in the window host (see the window's HeadlessBot constructor).
+int RunWindowBot(Engine::DesktopHost& host, const GameScene& scene, int levels, bool realTime,
+                 std::FILE* out = stdout);
 
 /// Runs the loaded scene for `frames` frames (fewer if it quits), then leaves through the quit path.
 /// Returns the frames run.

@@ -94,22 +94,27 @@ int RunHeadless(const App::CommandLineOptions& options, const ArmyBattle::GameSc
 
 constexpr const char* kHeadlessHint = "Run headless instead:\n  armybattle --headless --bot --levels 3\n";
 
-// The window. With --screenshot the run steps at the target frame rate without waiting, writes the
-// PNG after --frames frames, else one second after game over (or after a minute of play at most), and
-// leaves through the quit path; with no display it draws offscreen.
+// The window. With --bot the bot plays --levels levels in it (offscreen when there is no display, as
+// fast as the sound device takes the sound; in real time on a display). With --screenshot the run steps at
+// the target frame rate without waiting, writes the PNG after --frames frames, else one second after game
+// over (or after a minute of play at most), and leaves through the quit path; with no display it draws
+// offscreen.
 int RunDesktop(const App::CommandLineOptions& options, const ArmyBattle::GameSceneOptions& sceneOptions) {
     const bool screenshot = !options.screenshot.empty();
-    if (!screenshot && !Engine::DesktopHost::HasDisplay()) {
+    const bool display = Engine::DesktopHost::HasDisplay();
+    if (!screenshot && !options.bot && !display) {
         std::fprintf(stderr, "There is no display to open the window on. %s", kHeadlessHint);
         return App::kExitNoDisplay;
     }
-    Engine::DesktopHost host({.offscreenWithoutDisplay = screenshot});
+    Engine::DesktopHost host({.offscreenWithoutDisplay = screenshot || options.bot});
     if (!host.Ok()) {
         std::fprintf(stderr, "%s\n%s", host.Error().c_str(), kHeadlessHint);
         return App::kExitNoDisplay;
     }
     ArmyBattle::GameScene scene;
     host.LoadScene([&] { scene = ArmyBattle::BuildGameScene(sceneOptions); });
+    if (options.bot)
+        return ArmyBattle::RunWindowBot(host, scene, options.levels, display);
     Engine::DesktopRunOptions run;
     if (screenshot) {
         constexpr int kGameOverDelayFrames = 60;

@@ -7,7 +7,7 @@ include(CMakePackageConfigHelpers)
 
 set(qarn_modules
   platform_core platform_headless platform_data platform_datetime platform_net platform_world platform_sdk
-  platform_gui frame persistence services_ads services_analytics services_time services_location
+  platform_gui platform_audio frame persistence services_ads services_analytics services_time services_location
   services_mocks services devtools)
 if(ARMYBATTLE_DESKTOP_HOST)
   list(APPEND qarn_modules platform_desktop)

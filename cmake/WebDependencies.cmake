@@ -52,6 +52,11 @@ web_library(fmt::fmt ${ARMYBATTLE_WEB_FMT} "" LIBS fmt)
 web_library(recast ${ARMYBATTLE_WEB_RECAST} recastnavigation LIBS DetourCrowd Detour Recast)
 web_library(Freetype::Freetype ${ARMYBATTLE_WEB_FREETYPE} freetype2 LIBS freetype)
 web_library(SDL2::SDL2 ${ARMYBATTLE_WEB_SDL2} SDL2 LIBS SDL2)
+# SDL's audio driver calls two functions of emscripten's JavaScript library that only its own port of
+# SDL pulls in: without them the page's audio context never starts. (Their names start with "$", which
+# no shell passes through unharmed: they come from a file.)
+target_link_options(SDL2::SDL2 INTERFACE
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/platform/web/sdl_audio_library.json")
 web_library(SDL2_ttf::SDL2_ttf ${ARMYBATTLE_WEB_SDL2_TTF} SDL2 LIBS SDL2_ttf DEPS Freetype::Freetype SDL2::SDL2)
 web_library(PkgConfig::LIBZIP ${ARMYBATTLE_WEB_LIBZIP} "" LIBS zip DEPS ZLIB::ZLIB)
 set(STB_INCLUDE_DIR ${ARMYBATTLE_WEB_STB}/include)

@@ -6,6 +6,7 @@
 #include "frame/RandomUtils.h"
 #include "game/CharacterMelee.h"
 #include "game/GameController.h"
+#include "game/GameSound.h"
 #include "game/HeathBar.h"
 #include "platform/core/Camera.h"
 #include "platform/core/GameObject.h"
@@ -260,6 +261,7 @@ void BaseCharacter::PlayHitFx() {
     Engine::ParticleEffect* effect = RandomUtils::Sample(list);
     if (effect)
         Restart(*effect, true);
+    PlaySoundAt(IsBigUnit() ? SoundEffect::BigHit : SoundEffect::SwordHit, screenPosition());
 }
 
 void BaseCharacter::PlayStartFx() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/GameSound.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
@@ -69,6 +70,7 @@ Engine::Task Confetti::Launch(float delay) {
         float y = Engine::Random::Range(-maxPosition.y, maxPosition.y);
         transform.SetLocalPosition({x, y, 0});
         effect->SetTime(0);
+        PlaySound(SoundEffect::Confetti);
         StartTask(Recycle(effect, kRecycleSeconds));
     }
     StartTask(Launch(delayEachConfetti));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/EffectCoin.h"
+#include "game/GameSound.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -14,6 +15,7 @@ constexpr Engine::Vector3 kAboveTheBody{0, 100, 0};
 }  // namespace
 
 void EffectController::StartEffectCoin(Engine::Vector3 position) {
+    PlaySoundAt(SoundEffect::Coin, position);
     if (!effectCoinList.empty()) {
         EffectCoin* popup = effectCoinList.front();
         popup->GetTransform().SetPosition(position + kAboveTheBody);

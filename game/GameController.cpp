@@ -14,6 +14,7 @@
 #include "game/Confetti.h"
 #include "game/EffectCoin.h"
 #include "game/EffectController.h"
+#include "game/GameSound.h"
 #include "game/StrengthBar.h"
 #include "game/ValueConfig.h"
 #include "persistence/DataController.h"
@@ -205,6 +206,8 @@ void GameController::AddMoney(std::int32_t money) {
 void GameController::AddTempMoney(std::int32_t money) {
     currentLevelMoney = Saturate(std::int64_t{currentLevelMoney} + money);
     textCurrentLevelMoney->text = std::to_string(currentLevelMoney);
+    if (money > 0)
+        PlaySound(SoundEffect::PursePop);
     Engine::Transform& transform = textCurrentLevelMoney->GetTransform();
     Engine::Tween::KillAll(transform);
     transform.SetLocalScale({1.4f, 1.4f, 1.4f});
@@ -475,6 +478,7 @@ void GameController::AddAllUnitEvent() {
 
 void GameController::OnUnitDead(CharacterMelee& unit) {
     Erase(listUnit, &unit);
+    PlaySoundAt(SoundEffect::Death, unit.screenPosition());
     if (unit.isEnemy) {
         AddTempMoney(valueConfig->KillGold);
         Erase(listEnemy, &unit);
@@ -496,6 +500,7 @@ void GameController::EndFightIfASideIsEmpty() {
 
 void GameController::GameOver(bool isWin) {
     SetState(GameState::GameOver);
+    PlaySound(isWin ? SoundEffect::WinFanfare : SoundEffect::Loss);
     if (isWin) {
         // The last level the record's bound holds is played again and again.
         playerSecret->level = std::min(Saturate(std::int64_t{playerSecret->level} + 1), kMaxLevel);
@@ -604,6 +609,7 @@ void GameController::ShowRewardAd(Engine::Button* offer, bool (*grantable)(GameS
 
 void GameController::TriplePurse() {
     AddTempMoney(Saturate(2 * std::int64_t{currentLevelMoney}));
+    PlaySound(SoundEffect::RewardX3);
     pendingReward.purse = currentLevelMoney;  // what Next pays, or a restart
 }
 

@@ -20,6 +20,7 @@
 #include "game/EffectCoin.h"
 #include "game/EffectController.h"
 #include "game/GameController.h"
+#include "game/GameSound.h"
 #include "game/HeathBar.h"
 #include "game/PurseLabel.h"
 #include "game/StrengthBar.h"
@@ -608,6 +609,16 @@ GameScene BuildGameScene(const GameSceneOptions& options) {
     bannerClearance.reserved = 1920 - 1765;
     bannerClearance.lifted = {&groupInit.GetTransform(), &groupFighting.GetTransform(),
                               &groupGameOver.GetTransform()};
+
+    // The speaker switch, on the start screen at the top, left of the level caption and clear of the
+    // cheat panel's top-left tap corner (the left fifth of the width).
+    auto& sound = gameObject.AddComponent<GameSound>();
+    sound.gameController = &game;
+    sound.buttonSound = &AddButton("ButtonSound", groupInit.GetTransform(), CanvasPoint(268, 100), {88, 88},
+                                   {0.16f, 0.2f, 0.26f, 0.9f}, nullptr, 0);
+    sound.iconSound =
+        &AddWidget<Engine::Image>("IconSound", sound.buttonSound->GetTransform(), {0, 4, 0}, {60, 60});
+    sound.iconSound->raycastTarget = false;
 
     auto& cameraController = Engine::CreateObject("CameraController").AddComponent<CameraController>();
     cameraController.mainCam = scene.camera;

@@ -2,7 +2,8 @@
 # Builds Release, runs every benchmark program under build/release/bench/ (each a Google Benchmark
 # binary) and writes bench/README.md: every benchmark with its target and its latest figure.
 #   scripts/bench.sh            all of them
-#   scripts/bench.sh bench_world bench_game   only these; the other programs' rows stay as they were
+#   scripts/bench.sh bench_audio bench_desktop   only these: their rows are replaced, every other row
+#                               (and the page's figures) stays as the last run left it
 #   BENCH_TIMEOUT=600 scripts/bench.sh   seconds one program may take (default 900)
 # A program that is missing, fails to build or crashes is listed as such; it never stops the report.
 set -uo pipefail
@@ -20,10 +21,15 @@ cmake --build "$build" -j "$jobs" -- -k 0 || echo "bench: some targets did not b
 rm -rf "$out"
 mkdir -p "$out"
 mapfile -t programs < <(find "$build/bench" -type f -perm -u+x -name 'bench_*' | sort)
-if (($# > 0)); then
+if (($#)); then
   chosen=()
-  for program in "${programs[@]}"; do
-    for name in "$@"; do [[ $(basename "$program") == "$name" ]] && chosen+=("$program"); done
+  for name in "$@"; do
+    found=""
+    for program in "${programs[@]}"; do
+      [ "$(basename "$program")" = "$name" ] && found=$program
+    done
+    [ -n "$found" ] || { echo "bench: no benchmark program '$name' under $build/bench" >&2; exit 2; }
+    chosen+=("$found")
   done
   programs=("${chosen[@]}")
 fi
@@ -96,6 +102,9 @@ TARGETS = [
     (r"^BM_WhereIntoReusedList", "QueryHelper.Where: no allocation after the first", ("allocs_after_first", "<=", 0)),
     (r"^BM_GetNumber", "StringHelper.GetNumber ≤ 20 ns", ("time", "<=", 20)),
     (r"^BM_(DrawFight|WholeFrameOfFight)", "desktop frame with 1,000 units: median ≤ 6 ms", ("median_ms", "<=", 6)),
+    (r"^BM_MakeEffects", "making every sound effect at start-up ≤ 50 ms", ("time", "<=", 5e7)),
+    (r"^BM_MixLevel30Fight", "mixer in a level-30 fight ≤ 5 ms of CPU per second of sound",
+     ("mix_ms_per_second", "<=", 5)),
 ]
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -169,19 +178,6 @@ for file in sorted(os.listdir(out)):
         time = f"{run['real_time']:.4g} {run.get('time_unit', 'ns')}"
         rows.append((program, run["name"], text, time + (f"; {extra}" if extra else ""), verdict(run, check, runs)))
 
-# A partial run keeps the earlier rows of the programs it did not run, and says so.
-ran = {file[:-3] for file in os.listdir(out) if file.endswith(".rc")}
-kept, earlier = [], ""
-if partial and os.path.exists(readme):
-    for line in open(readme):
-        # The oldest date the kept rows may carry: an earlier partial run's own note, else its date.
-        if line.startswith("Earlier rows:") or (line.startswith("Latest run:") and not earlier):
-            earlier = line.split(":", 1)[1].strip().rstrip(".")
-        cells = [c.strip() for c in line.strip().strip("|").split(" | ")]
-        if line.startswith("| bench_") and len(cells) == 5 and cells[0] not in ran:
-            kept.append(tuple(cells))
-rows = sorted(kept + rows, key=lambda row: row[0])
-
 # The crowd step beside the bare kernel of the same battle (one run), and the Godot 3 peer of the same
 # battle as measured on the reference machine (not re-measured here).
 PEER_MS = {2000: 95.3, 10000: 527.0, 20000: 1079.0}
@@ -208,6 +204,52 @@ cost_lines = [f"| {units:,} | {cost:.3g} µs | " + (f"{cost / costs[500]:.2f}×"
 threads_lines = [f"| {int(r['workers'])} | {r['median_ms']:.3g} ms | {r.get('speed_up', 0):.2f}× | "
                  f"{'yes' if r.get('same_as_one_thread') == 1 else 'no'} |"
                  for r in world if r["name"].startswith("BM_BattleFrameOnThreads") and "workers" in r]
+def table_row(row):
+    return "| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |"
+
+now = datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')
+# The crowd step's tables, written whenever bench_world ran.
+crowd_sections = []
+if peer_lines:
+    crowd_sections += ["", "## The crowd step, the bare kernel and the peer", "",
+              "One thread; the bare kernel (`bench/world/BareKernel.h`) runs the same battle right after the",
+              "step, in the same run. The peer's figures (Godot 3, the same battle) come from the reference",
+              "machine and are not re-measured here.", "",
+              "| units | peer | peer ÷ ours | ours | bare kernel | ours ÷ kernel |", "|---|---|---|---|---|---|"]
+    crowd_sections += peer_lines
+if cost_lines:
+    crowd_sections += ["", "The frame's cost per agent (one thread), against its cost at 500 agents (the target: at most",
+              "1.15 × up to 20,000):", "", "| agents | cost per agent | × at 500 |", "|---|---|---|"]
+    crowd_sections += cost_lines
+if threads_lines:
+    crowd_sections += ["", "10,000 units on worker threads (`world.threads`), each against one thread in the same run:", "",
+              "| threads | frame median | speed-up | same positions as on one thread |", "|---|---|---|---|"]
+    crowd_sections += threads_lines
+if partial:
+    # Only some programs ran: their rows take the place of their old ones in the table (kept in the
+    # programs' order), the rest of the file stays, and a line under the latest full run says which ran.
+    ran = sorted({row[0] for row in rows} | {p.split("`")[1] for p in problems})
+    program_of = lambda line: line.split(" | ")[0][2:] if line.startswith("| bench_") else None
+    kept = re.sub(r"\n\nRun again since: [^\n]*", "", open(readme).read()).split("\n")
+    table = [i for i, line in enumerate(kept) if program_of(line)]
+    start, end = (table[0], table[-1] + 1) if table else (len(kept), len(kept))
+    table_rows = [(program_of(line), line) for line in kept[start:end] if program_of(line) not in ran]
+    table_rows += [(row[0], table_row(row)) for row in rows]
+    kept[start:end] = [line for _, line in sorted(table_rows, key=lambda entry: entry[0])]
+    if crowd_sections:
+        first = next((i for i, line in enumerate(kept) if line.startswith("## The crowd step")), len(kept))
+        after = next((i for i in range(first + 1, len(kept)) if kept[i].startswith("## ")), len(kept))
+        kept[first - (first > 0 and not kept[first - 1]):after] = crowd_sections + [""] * (after < len(kept))
+    latest = next(i for i, line in enumerate(kept) if line.startswith("Latest run"))
+    kept[latest + 1:latest + 1] = ["", f"Run again since: {', '.join(ran)}, {now} UTC, commit {commit or 'unknown'}."]
+    if problems:
+        kept = [line.rstrip() for line in kept]
+        while kept and not kept[-1]:
+            kept.pop()
+        kept += ["", "Programs that did not finish cleanly in the last run:", ""] + [f"- {p}" for p in problems]
+    open(readme, "w").write("\n".join(kept).rstrip("\n") + "\n")
+    print(f"bench: {len(rows)} figures of {', '.join(ran)} written to {readme}")
+    sys.exit(0)
 
 lines = [
     "# Benchmarks",
@@ -218,39 +260,23 @@ lines = [
     "benchmarks show their median. \"met\" and \"missed\" compare the figure with the target where the",
     "target is one number; the others are read from the counters.",
     "",
-    f"Latest run: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')} UTC, commit {commit or 'unknown'}, "
-    f"{os.cpu_count()} CPUs" + (f" ({', '.join(sorted(ran))} only)." if partial else "."),
-] + ([f"Earlier rows: {earlier}."] if partial and kept and earlier else []) + [
+    f"Latest run: {now} UTC, commit {commit or 'unknown'}, {os.cpu_count()} CPUs.",
     "",
     "| Program | Benchmark | Target | Latest figure | |",
     "|---|---|---|---|---|",
 ]
 for row in rows:
-    lines.append("| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |")
-if peer_lines:
-    lines += ["", "## The crowd step, the bare kernel and the peer", "",
-              "One thread; the bare kernel (`bench/world/BareKernel.h`) runs the same battle right after the",
-              "step, in the same run. The peer's figures (Godot 3, the same battle) come from the reference",
-              "machine and are not re-measured here.", "",
-              "| units | peer | peer ÷ ours | ours | bare kernel | ours ÷ kernel |", "|---|---|---|---|---|---|"]
-    lines += peer_lines
-if cost_lines:
-    lines += ["", "The frame's cost per agent (one thread), against its cost at 500 agents (the target: at most",
-              "1.15 × up to 20,000):", "", "| agents | cost per agent | × at 500 |", "|---|---|---|"]
-    lines += cost_lines
-if threads_lines:
-    lines += ["", "10,000 units on worker threads (`world.threads`), each against one thread in the same run:", "",
-              "| threads | frame median | speed-up | same positions as on one thread |", "|---|---|---|---|"]
-    lines += threads_lines
+    lines.append(table_row(row))
+lines += crowd_sections
 if problems:
     lines += ["", "Programs that did not finish cleanly:", ""] + [f"- {p}" for p in problems]
 open(readme, "w").write("\n".join(lines) + "\n")
 print(f"bench: {len(rows)} figures written to {readme}")
 PY
 
-# The page beside the native program, when it is built (scripts/web.sh): sizes, first frames, the
-# browser frame.
-if [ -f "$root/build/web/armybattle.wasm" ]; then
+# The page beside the native program, when it is built (scripts/web.sh) and every program ran: sizes,
+# first frames, the browser frame.
+if (($# == 0)) && [ -f "$root/build/web/armybattle.wasm" ]; then
   echo "bench: running bench/web/page_bench.py"
   if /usr/bin/python3 "$root/bench/web/page_bench.py" "$root/build/web" "$build/bench/desktop/bench_desktop" \
     --markdown "$out/page.md" >"$out/page.log" 2>&1; then

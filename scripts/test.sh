@@ -30,5 +30,6 @@ coproc page_server { exec /usr/bin/python3 "$root/platform/web/serve.py" "$web" 
 read -r page_url <&"${page_server[0]}"
 page_status=0
 /usr/bin/python3 "$root/tests/web/page_test.py" "$page_url" || page_status=$?
+/usr/bin/python3 "$root/tests/web/sound_test.py" "$page_url" || page_status=$?
 kill "$page_server_PID"
 exit "$page_status"

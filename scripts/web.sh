@@ -131,7 +131,8 @@ vendored_source() {
 }
 
 # --- the third-party libraries, each built once into its own cached prefix ---------------------------
-emcc_version=$(emcc --version | head -1)
+# All of its output is read: `head` would close the pipe while emcc still writes, and emcc then fails.
+emcc_version=$(emcc --version | sed -n 1p)
 # Built for size: the page's download is most of its start-up, and the libraries' hot paths are few.
 opt_flags="-Os"
 mkdir -p "$cache/lib" "$cache/logs"

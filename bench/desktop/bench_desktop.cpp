@@ -1,16 +1,20 @@
 // Frame time of the desktop host during a 1,000-unit fight of the real game scene, drawn offscreen with
 // SDL's software renderer at 540 x 960: the drawing alone (reading the scene, shapes, texts, the debug
 // GUI's draw data, presenting) and the whole frame (the world's step as well). Each iteration is one
-// frame; the median and the 99th percentile of the frame times are reported as counters.
+// frame; the median and the 99th percentile of the frame times are reported as counters. The sound is
+// on, through SDL's dummy audio driver where no other is asked for (a machine without a device would
+// otherwise leave it out of the frame): the game's effects are played and each frame's share mixed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "game/GameController.h"
 #include "game/GameScene.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -29,6 +33,7 @@ struct Fight {
 // Builds the game with 500 soldiers a side, presses Fight and runs until the armies have met.
 Fight StartFight() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     Engine::Log::SetConsoleEnabled(false);
     Engine::Application::ResetQuit();
     Engine::Random::InitState(7);
@@ -99,13 +104,22 @@ void BM_WholeFrameOfFight(benchmark::State& state) {
         return;
     }
     std::vector<double> milliseconds;
+    // Frames start 1/60 s apart, as a display's do: the audio device then takes each frame's sound as
+    // it comes, where frames run back to back would wait for it (a game ahead of its sound waits).
+    constexpr auto kSlot = std::chrono::microseconds(16667);
+    auto slot = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_until(slot);
+        slot = std::max(slot + kSlot, std::chrono::steady_clock::now());
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         fight.host->Frame(1.0 / 60);
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     Report(state, milliseconds, fight.host->LastDrawList().units.size());
+    state.counters["sound"] = Engine::Audio::Output() != nullptr ? 1 : 0;
 }
 BENCHMARK(BM_WholeFrameOfFight)->Unit(benchmark::kMillisecond)->Iterations(300);
 

@@ -5,7 +5,8 @@ the native program on the same seeded level and fight, in one run:
   bench/web/page_bench.py WEB-DIR BENCH-DESKTOP [--markdown FILE]
       (BENCH-DESKTOP: build/release/bench/desktop/bench_desktop)
 
-- sizes: each file the first visit downloads, as it is, gzip and Brotli, and what the browser was sent;
+- sizes: each file the first visit downloads, as it is, gzip and Brotli, and what the server sent in all
+  for the first visit (the service worker's copy for offline play included);
 - first frame after navigation, a fresh profile each time: on the loopback, and under Chromium's network
   emulation at 9 Mbit/s with an 85 ms round trip (median of three);
 - the browser frame: level 1 with ?seed=3, Buy, FIGHT, the frame's own work (WebHost's time inside the
@@ -52,22 +53,19 @@ def file_sizes(directory):
     return rows
 
 
-def first_frame(url, conditions):
-    """Milliseconds from navigation to the first frame, and the bytes the network sent for the page."""
+def first_frame(server, url, conditions):
+    """Milliseconds from navigation to the first frame (a fresh profile), and the bytes the server sent
+    in all for the first visit: the page's files and the service worker's copy of them for offline play."""
     driver = start_browser()
     try:
         driver.execute_cdp_cmd("Network.enable", {})
-        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         if conditions:
             driver.execute_cdp_cmd("Network.emulateNetworkConditions", conditions)
+        server.sent = 0
         driver.get(url)
         at = wait_for(driver, "return Module.armybattleFirstFrame", 60)
-        time.sleep(1)  # the service worker's own copy of the files is not the page's start-up
-        sent = driver.execute_script(
-            "return performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
-            ".filter(function (e) { return !/sw\\.js$/.test(e.name); })"
-            ".reduce(function (sum, e) { return sum + e.transferSize; }, 0)")
-        return at, sent
+        wait_for(driver, "return navigator.serviceWorker.controller !== null", 30)
+        return at, server.sent
     finally:
         driver.quit()
 
@@ -118,8 +116,8 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_port}/"
     lines = ["## The page (bench/web/page_bench.py)", "",
-             f"Latest run: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {os.cpu_count()} CPUs, shared with "
-             "other builds (noisy). Headless Chromium as a phone, 390 × 844 at pixel ratio 3 (canvas at 2).", "",
+             f"Latest run: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {os.cpu_count()} CPUs, load average "
+             f"{os.getloadavg()[0]:.0f} at the start (a shared machine: figures are noisy). Headless Chromium as a phone, 390 × 844 at pixel ratio 3 (canvas at 2).", "",
              "| file | size | gzip | Brotli |", "|---|---|---|---|"]
     rows = file_sizes(args.web)
     for name, size, gz, br in rows:
@@ -127,8 +125,8 @@ def main():
     lines.append(f"| all | {sum(r[1] for r in rows) / 1e6:.3f} MB | {sum(r[2] for r in rows) / 1e6:.3f} MB | "
                  f"{sum(r[3] for r in rows) / 1e6:.3f} MB |")
 
-    loopback = [first_frame(url, None) for _ in range(3)]
-    throttled = [first_frame(url, THROTTLED) for _ in range(3)]
+    loopback = [first_frame(server, url, None) for _ in range(3)]
+    throttled = [first_frame(server, url, THROTTLED) for _ in range(3)]
     sent = statistics.median(s for _, s in loopback)
     loop_ms = statistics.median(t for t, _ in loopback)
     throttled_ms = statistics.median(t for t, _ in throttled)
@@ -139,7 +137,7 @@ def main():
         return "met" if ok else "missed"
 
     lines += ["", "| measure | target | figure | |", "|---|---|---|---|",
-              f"| sent for the first visit (Brotli) | ≤ 2.0 MB | {sent / 1e6:.3f} MB | {verdict(sent <= 2e6)} |",
+              f"| sent for the first visit, the service worker's offline copy included (Brotli) | ≤ 2.0 MB | {sent / 1e6:.3f} MB | {verdict(sent <= 2e6)} |",
               f"| first frame, loopback (median of 3) | ≤ 0.6 s | {loop_ms / 1000:.3f} s | {verdict(loop_ms <= 600)} |",
               f"| first frame, 9 Mbit/s and 85 ms (median of 3) | ≤ 3 s | {throttled_ms / 1000:.3f} s | "
               f"{verdict(throttled_ms <= 3000)} |"]

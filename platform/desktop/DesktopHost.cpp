@@ -9,10 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audio/Audio.h"
+#include "platform/audio/Mixer.h"
 #include "platform/core/AppIdentity.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadDispatcher.h"
+#include "platform/desktop/AudioDevice.h"
 #include "platform/desktop/ImGuiBackend.h"
 #include "platform/desktop/SceneRenderer.h"
 #include "platform/desktop/TextCache.h"
@@ -79,11 +82,37 @@ DesktopHost::DesktopHost(DesktopOptions options) : m_Options(std::move(options))
     m_Gui = std::make_unique<ImGuiBackend>(m_World, m_Window, m_Renderer, m_Options.fontDir);
     UpdateScreen();
     m_Ok = true;
+    StartSound();
+}
+
+// ---- sound -------------------------------------------------------------------------------------------
+
+// The mixer is the output from the start where a device may open later (a page), so that the game makes
+// its effects and its voices run on time; where the device cannot open there is no output at all.
+void DesktopHost::StartSound() {
+    if (m_Options.sound == DesktopOptions::Sound::Never)
+        return;
+    m_Mixer = std::make_unique<Mixer>(Audio::kSampleRate);
+    m_Audio = std::make_unique<AudioDevice>(*m_Mixer);
+    if (m_Options.sound == DesktopOptions::Sound::AtOnce && !m_Audio->Open()) {
+        m_Audio.reset();
+        m_Mixer.reset();
+        return;
+    }
+    Audio::SetOutput(m_Mixer.get());
+}
+
+void DesktopHost::StopSound() {
+    if (m_Mixer && Audio::Output() == m_Mixer.get())
+        Audio::SetOutput(nullptr);
+    m_Audio.reset();
+    m_Mixer.reset();
 }
 
 DesktopHost::~DesktopHost() {
     if (m_Ok && !m_HasQuit)
         m_World.Clear();
+    StopSound();
     m_Gui.reset();
     m_Scene.reset();
     m_Texts.reset();
@@ -167,6 +196,10 @@ void DesktopHost::PumpEvents() {
 
 void DesktopHost::HandleEvent(const SDL_Event& event) {
     m_Gui->ProcessEvent(event);
+    // A browser counts the end of a touch (or a click) as the gesture that allows sound, not its start.
+    if (m_Audio && !m_Audio->IsOpen() && m_Options.sound == DesktopOptions::Sound::AtFirstGesture &&
+        (event.type == SDL_MOUSEBUTTONUP || event.type == SDL_FINGERUP || event.type == SDL_KEYDOWN))
+        m_Audio->Open();
     InputState& input = m_World.GetInput();
     const float height = static_cast<float>(m_World.GetScreen().height);
     switch (event.type) {
@@ -398,12 +431,18 @@ bool DesktopHost::Frame(double realSeconds) {
         Quit();
         return false;
     }
+    // Silent while the world waits (a window in the background in real time) or cannot be seen (a
+    // minimised window, a hidden tab).
+    if (m_Audio)
+        m_Audio->SetPaused(m_Minimised || (m_Paused && m_FreezeWhilePaused));
     if (m_Minimised)
         return true;
     // A window in the background is a paused app: the battle waits, the picture stays.
     if (!m_Paused || !m_FreezeWhilePaused) {
         m_World.Step(realSeconds);
         Gui::EndFrame();
+        if (m_Audio)
+            m_Audio->Advance(realSeconds);
     }
     Draw();
     SDL_RenderPresent(m_Renderer);
@@ -458,6 +497,7 @@ void DesktopHost::Quit() {
     m_HasQuit = true;
     m_World.SendQuit();
     m_World.Clear();
+    StopSound();
 }
 
 bool DesktopHost::SaveScreenshot(const std::filesystem::path& path) {

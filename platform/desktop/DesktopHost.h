@@ -14,6 +14,12 @@
 // SDL's quit event or Application::Quit take the quit path: OnApplicationQuit to every component, then the
 // scene is cleared.
 //
+// Sound: the host installs its mixer as the process's audio output (Engine::Audio) and feeds SDL's
+// default audio device with each frame's share of it; a pause (a hidden window or tab) silences it. A
+// machine without an audio device sounds nothing and logs that at info level only. A page opens its
+// device at the first gesture (browsers allow sound only after one: the end of a touch or a click, a
+// key).
+//
 // Screenshots: SaveScreenshot writes the last drawn frame as a PNG. With no display (no DISPLAY or
 // WAYLAND_DISPLAY), a host asked for `offscreen` uses SDL's offscreen video driver, so it works on a
 // server; the picture is the same as on a screen.
@@ -36,7 +42,9 @@ union SDL_Event;
 
 namespace Engine {
 
+class AudioDevice;
 class ImGuiBackend;
+class Mixer;
 class SceneRenderer;
 class TextCache;
 
@@ -48,6 +56,9 @@ struct DesktopOptions {
     bool softwareRenderer = false;
     /// Use the offscreen video driver when there is no display, and keep the window hidden then.
     bool offscreenWithoutDisplay = false;
+    /// When the audio device opens. Never installs no audio output at all.
+    enum class Sound { AtOnce, AtFirstGesture, Never };
+    Sound sound = Sound::AtOnce;
     /// Fonts for texts and the debug GUI (DejaVuSans-Bold.ttf, DejaVuSans.ttf).
     std::string fontDir = QARN_DEJAVU_DIR;
     /// Dots per inch of one window unit; 0: the display's, as SDL reports it. A page gives 160: its
@@ -146,6 +157,8 @@ private:
     void SetPaused(bool paused);
     Vector2 ToScreen(float windowX, float windowY);
     void Draw();
+    void StartSound();
+    void StopSound();
 
     DesktopOptions m_Options;
     World m_World;
@@ -154,6 +167,8 @@ private:
     std::unique_ptr<TextCache> m_Texts;
     std::unique_ptr<SceneRenderer> m_Scene;
     std::unique_ptr<ImGuiBackend> m_Gui;
+    std::unique_ptr<Mixer> m_Mixer;
+    std::unique_ptr<AudioDevice> m_Audio;
     DrawList m_DrawList;
     WindowInsets m_SafeInsets;
     std::string m_Error;

@@ -611,7 +611,37 @@ void SceneRenderer::DrawImage(const WidgetDraw& widget) {
                              radius * 0.6f, Mix(color, Color::White(), 0.25f));
         return;
     }
+    if (widget.sprite == "speaker" || widget.sprite == "speaker_off") {
+        DrawSpeaker(rect, color, widget.sprite == "speaker");
+        return;
+    }
     m_Shapes.RoundedRect(rect, std::min(rect.width, rect.height) * 0.15f, color);
+}
+
+// The usual speaker icon: a box and a cone, with two sound waves when on and a cross when off.
+void SceneRenderer::DrawSpeaker(const Rect& rect, const Color& color, bool on) {
+    const float s = std::min(rect.width, rect.height);
+    const Vector2 o{rect.x + (rect.width - s) * 0.5f, rect.y + (rect.height - s) * 0.5f};
+    auto at = [&](float x, float y) { return Vector2{o.x + x * s, o.y + y * s}; };
+    m_Shapes.RectShape({o.x + 0.08f * s, o.y + 0.36f * s, 0.18f * s, 0.28f * s}, color);
+    m_Shapes.QuadShape(Quad{{at(0.24f, 0.36f), at(0.5f, 0.12f), at(0.5f, 0.88f), at(0.24f, 0.64f)}}, color);
+    const float width = 0.07f * s;
+    if (!on) {
+        const Color red{0.95f, 0.3f, 0.25f, color.a};
+        m_Shapes.Line(at(0.62f, 0.34f), at(0.9f, 0.66f), width, red);
+        m_Shapes.Line(at(0.62f, 0.66f), at(0.9f, 0.34f), width, red);
+        return;
+    }
+    // Each wave an arc of short strokes around the cone's mouth.
+    for (float radius : {0.16f, 0.3f}) {
+        constexpr int kStrokes = 5;
+        for (int i = 0; i < kStrokes; ++i) {
+            const float a0 = -0.9f + 1.8f * static_cast<float>(i) / kStrokes;
+            const float a1 = -0.9f + 1.8f * static_cast<float>(i + 1) / kStrokes;
+            m_Shapes.Line(at(0.52f + radius * std::cos(a0), 0.5f + radius * std::sin(a0)),
+                          at(0.52f + radius * std::cos(a1), 0.5f + radius * std::sin(a1)), width, color);
+        }
+    }
 }
 
 void SceneRenderer::DrawButton(const WidgetDraw& widget) {

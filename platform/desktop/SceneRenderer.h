@@ -49,6 +49,7 @@ private:
     void DrawEffect(const EffectDraw& effect);
     void DrawWidgets(const DrawList& list);
     void DrawImage(const WidgetDraw& widget);
+    void DrawSpeaker(const Rect& rect, const Color& color, bool on);
     void DrawButton(const WidgetDraw& widget);
     void DrawText(const WidgetDraw& widget);
     void DrawBanners(const DrawList& list);

@@ -69,6 +69,8 @@ DesktopOptions CanvasOptions(const WebOptions& options) {
     desktop.height = viewport.height;
     desktop.fontDir = options.fontDir;
     desktop.windowUnitDpi = 160;
+    // Browsers let a page sound only after a gesture: the audio context is made at the first touch.
+    desktop.sound = DesktopOptions::Sound::AtFirstGesture;
     return desktop;
 }
 

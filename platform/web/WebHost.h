@@ -17,6 +17,8 @@
 //   - the tab hidden (another tab or app, the screen off): pause, at once, so the pause's save is made
 //     before the browser stops the frames; shown again: resume;
 //   - the page going away (pagehide): the quit path, then the store is closed and written through.
+// Sound starts at the first touch (browsers allow an audio context only after a gesture); a hidden tab
+// is silent (the pause silences the desktop host's device) and sounds again when shown.
 // The preference store's folder lives on emscripten's IndexedDB file system (the page mounts it and
 // loads it before main runs); after any frame in which its files changed they are written through to
 // IndexedDB, so a reload, a closed tab or a restarted browser find every save.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Serves the built page on the loopback as a web host should: each file precompressed where the
-browser accepts it (.br, else .gz, beside the file), the right types for .wasm and the manifest, and the
-service worker never cached by HTTP.
+browser accepts it (.br, else .gz, beside the file), the right types for .wasm and the manifest, every
+file revalidated before a cached copy is used (an ETag, answered with 304 when it still holds).
 
   serve.py DIR PORT          (PORT 0: any free port, printed)
 """
@@ -35,20 +35,32 @@ class Page(http.server.SimpleHTTPRequestHandler):
                 served, encoding = path + suffix, name
                 break
         file = open(served, "rb")
-        self.send_response(200)
-        self.send_header("Content-Type", TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
-        self.send_header("Content-Length", str(os.fstat(file.fileno()).st_size))
+        status = os.fstat(file.fileno())
+        # A validator, so that a copy the browser holds is revalidated rather than sent again (the
+        # service worker's first copy of the files the page has just loaded).
+        tag = f'"{status.st_mtime_ns:x}-{status.st_size:x}-{encoding or "identity"}"'
+        unchanged = tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]
+        self.send_response(304 if unchanged else 200)
+        self.send_header("ETag", tag)
         self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Cache-Control", "no-cache")
+        if unchanged:
+            file.close()
+            self.end_headers()
+            return None
+        self.send_header("Content-Type", TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
+        self.send_header("Content-Length", str(status.st_size))
         if encoding:
             self.send_header("Content-Encoding", encoding)
-        self.send_header("Cache-Control", "no-cache")
         self.end_headers()
+        self.server.sent += status.st_size
         return file
 
 
 def serve(directory, port):
     """A server of DIR on the loopback, not yet serving (its port: server.server_port)."""
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Page, directory=directory))
+    server.sent = 0  # bytes of the files' bodies sent, for the benchmark
     return server
 
 

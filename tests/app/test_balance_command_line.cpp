@@ -94,9 +94,10 @@ TEST(ProgramCommandLineTest, OptionsThatNeedTheOtherRunModeAreRefusedWithAMessag
     int exitCode = 0;
     ASSERT_TRUE(Parse({"--screenshot", "shot.png", "--frames", "3"}, exitCode));
     ASSERT_TRUE(Parse({"--headless", "--bot"}, exitCode));
+    ASSERT_TRUE(Parse({"--bot"}, exitCode));  // the bot plays in the window too
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--headless", "--screenshot", "shot.png"},
-          std::vector<std::string>{"--bot"}}) {
+          std::vector<std::string>{"--bot", "--screenshot", "shot.png"}}) {
         SCOPED_TRACE(args[0]);
         testing::internal::CaptureStderr();
         auto options = Parse(args, exitCode);

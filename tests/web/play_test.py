@@ -10,12 +10,15 @@ reaches IndexedDB, and a damaged store comes back from it, told to the player on
 under the ad banner and everything it shows lies inside a notched screen's safe area; the canvas fills
 the screen at the chosen pixel ratio, and the loading bar counts every byte; a phone turned sideways is
 asked to turn back; the manifest makes the page installable; a second visit starts with the network
-off; a saved game IndexedDB cannot read or write reaches the player as a message on the page. Prints
+off, and a new build replaces the kept files at the next visit, the saved game untouched; a saved game IndexedDB cannot read or write reaches the player as a message on the page. Prints
 one line per check and '<n> passed, <m> failed' at the end.
 """
 import json
 import os
+import re
+import shutil
 import sys
+import tempfile
 import threading
 import time
 import urllib.request
@@ -26,6 +29,7 @@ from selenium.common.exceptions import WebDriverException  # noqa: E402
 from browser import GET_FILES, PHONE, Checks, start_browser, wait_for  # noqa: E402
 
 FIGHT_SECONDS = 120
+UPDATE_SECONDS = 150
 HIDE = """
 Object.defineProperty(document, 'visibilityState', {value: arguments[0] ? 'hidden' : 'visible', configurable: true});
 Object.defineProperty(document, 'hidden', {value: arguments[0], configurable: true});
@@ -298,6 +302,49 @@ def check_offline(checks, driver, url):
                                {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
 
+# The names of the page's caches (the service worker's, one per build).
+CACHE_NAMES = "var done = arguments[arguments.length - 1]; caches.keys().then(done, function () { done(null); });"
+
+
+def new_build(directory):
+    """Turns the served build into another: a new service-worker version and a page that says which it is."""
+    for name in ("sw.js", "index.html"):
+        for suffix in (".gz", ".br"):
+            if os.path.exists(os.path.join(directory, name + suffix)):
+                os.remove(os.path.join(directory, name + suffix))
+    with open(os.path.join(directory, "sw.js")) as file:
+        worker = file.read()
+    version = "test" + str(os.getpid())
+    with open(os.path.join(directory, "sw.js"), "w") as file:
+        file.write(re.sub(r"var VERSION = '[^']*';", f"var VERSION = '{version}';", worker))
+    with open(os.path.join(directory, "index.html")) as file:
+        page = file.read()
+    with open(os.path.join(directory, "index.html"), "w") as file:
+        file.write(page.replace("<title>", f'<meta name="armybattle-build" content="{version}"><title>', 1))
+    return version
+
+
+def check_update(checks, driver, url, directory, kept):
+    """A new build replaces the kept files at the next visit; the saved game stays as it was."""
+    before = driver.execute_async_script(CACHE_NAMES)
+    version = new_build(directory)
+    driver.get(url)  # still the old build's files, while the page asks for the new worker
+    replaced = None
+    # Headless Chromium starts the update check about a minute after the page asks.
+    deadline = time.monotonic() + UPDATE_SECONDS
+    while time.monotonic() < deadline and replaced != ["armybattle-" + version]:
+        replaced = driver.execute_async_script(CACHE_NAMES)
+        time.sleep(0.2)
+    checks.check("a new build's worker takes over and drops the old build's files",
+                 len(before) == 1 and replaced == ["armybattle-" + version], (before, replaced))
+    driver.get(url)
+    started(driver)
+    shown = driver.execute_script("var m = document.querySelector('meta[name=armybattle-build]'); "
+                                  "return m && m.content")
+    checks.check("the next visit runs the new build, with the saved game as it was",
+                 shown == version and level_and_coins(driver) == kept, (shown, level_and_coins(driver), kept))
+
+
 # IndexedDB refusing every database (as some private modes do), from the page's first script on.
 NO_INDEXEDDB = "IDBFactory.prototype.open = function () { throw new DOMException('refused for the test', 'SecurityError'); };"
 # IndexedDB refusing writes (a full disk, a quota), switched on by the test once the page has loaded.
@@ -339,7 +386,10 @@ def check_broken_storage(checks, url):
 
 def main(directory):
     checks = Checks()
-    server = serve.serve(directory, 0)
+    # A copy, which the update check turns into another build.
+    served = tempfile.mkdtemp(prefix="armybattle-page-")
+    shutil.copytree(directory, served, dirs_exist_ok=True)
+    server = serve.serve(served, 0)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     origin = f"http://127.0.0.1:{server.server_port}"
     url = origin + "/"
@@ -352,10 +402,13 @@ def main(directory):
         check_turned(checks, driver)
         check_installable(checks, driver, origin)
         check_offline(checks, driver, url)
+        if kept:
+            check_update(checks, driver, url, served, kept)
     finally:
         driver.quit()
     check_broken_storage(checks, url)
     server.shutdown()
+    shutil.rmtree(served, ignore_errors=True)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 

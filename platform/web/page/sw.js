@@ -9,8 +9,9 @@ var FILES = ['./', 'index.html', 'armybattle.js', 'armybattle.wasm', 'armybattle
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    // Past the browser's HTTP cache: the files must be this build's.
-    return cache.addAll(FILES.map(function (file) { return new Request(file, { cache: 'reload' }); }));
+    // Revalidated, never taken from the HTTP cache unasked: the files must be this build's. Those the page
+    // has just loaded come from the HTTP cache once the server says they still hold, and are not sent again.
+    return cache.addAll(FILES.map(function (file) { return new Request(file, { cache: 'no-cache' }); }));
   }).then(function () { return self.skipWaiting(); }));
 });
 
