@@ -309,7 +309,7 @@ TEST_F(ProgressTest, AnUnknownCheckTypeInTheServiceRecordBecomesTheDefault) {
     ::SecurityPrefs::SetString("ServiceData", R"({"isInterFallbackForReward":true,"timeCheckType":7})");
     Engine::Log::ClearRing();
     Engine::HeadlessHost host;
-    Scene scene = BuildScene(host);
+    BuildScene(host);
     host.Frame();
     EXPECT_EQ(Qarn::Pool::Get<Qarn::ServiceData>()->timeCheckType, Qarn::TimeCheckType::AllOffline);
     EXPECT_TRUE(Qarn::Pool::Get<Qarn::ServiceData>()->isInterFallbackForReward);
