@@ -9,19 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "frame/Pool.h"
+#include "bench/support/Level30Fight.h"
 #include "game/GameController.h"
 #include "game/GameScene.h"
 #include "game/GameSound.h"
-#include "persistence/PlayerSecret.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/headless/HeadlessHost.h"
-#include "services/ServiceData.h"
 
 namespace {
 
@@ -63,21 +60,8 @@ void BM_MixLevel30Fight(benchmark::State& state) {
     int fights = 0;
     std::vector<float> block(2 * Engine::Audio::kSampleRate / 60);
     for (auto _ : state) {
-        Engine::Random::InitState(7 + fights);
-        Qarn::PlayerSecret record;
-        record.money = 0;
-        record.level = 29;
-        record.currentUnitCount = 64;
-        Qarn::Pool::Set<Qarn::PlayerSecret>(record);
-        Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
         std::optional<Engine::HeadlessHost> host;
-        host.emplace();
-        ArmyBattle::GameScene scene;
-        host->LoadScene([&] {
-            scene = ArmyBattle::BuildGameScene(
-                {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = false});
-        });
-        host->Frame();
+        const ArmyBattle::GameScene scene = BenchSupport::SetUpLevel30(host, tuning, 64, 7 + fights, false);
         ArmyBattle::GameController& game = *scene.gameController;
         game.OnClickFight();
         double fightMixing = 0;

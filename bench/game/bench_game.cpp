@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Level30Fight.h"
 #include "frame/Pool.h"
 #include "game/CharacterMelee.h"
 #include "game/GameController.h"
@@ -123,26 +124,13 @@ void BM_Level30Fight(benchmark::State& state) {
     int fights = 0, enemies = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Engine::Random::InitState(7 + fights);
-        Qarn::PlayerSecret record;
-        record.money = 0;
-        record.level = 29;
-        record.currentUnitCount = 48;
-        Qarn::Pool::Set<Qarn::PlayerSecret>(record);
-        Qarn::Pool::Set<Qarn::ServiceData>(Qarn::ServiceData{});
         std::optional<Engine::HeadlessHost> host;
-        host.emplace();
-        ArmyBattle::GameScene scene;
-        host->LoadScene([&] {
-            scene = ArmyBattle::BuildGameScene(
-                {.tuning = tuning, .servicesConfig = Qarn::ServicesConfig{}, .persistPlayerData = onDisk});
-        });
-        host->Frame();
+        const ArmyBattle::GameScene scene = BenchSupport::SetUpLevel30(host, tuning, 48, 7 + fights, onDisk);
         ArmyBattle::GameController& game = *scene.gameController;
         if (onDisk) {
             // The player-data controller replaced the record with the stored one: set the level again.
-            *game.playerSecret = record;
-            game.InitLevel(record.level);
+            *game.playerSecret = BenchSupport::Level30Record(48);
+            game.InitLevel(game.playerSecret->level);
             host->Frame();
         }
         enemies = static_cast<int>(game.listEnemy.size());
