@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/BalanceCommand.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -24,16 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadFile;
 
 // The environment of process `pid`, one NAME=VALUE a line.
 std::string EnvironmentOf(pid_t pid) {
-    std::string text = Read(fs::path("/proc") / std::to_string(pid) / "environ");
+    std::string text = ReadFile(fs::path("/proc") / std::to_string(pid) / "environ");
     for (char& c : text)
         if (c == '\0')
             c = '\n';
@@ -162,13 +158,13 @@ TEST_F(BalanceMpiTest, ThreeRanksWriteTheForkedWorkersFilesByteForByte) {
     ASSERT_GT(mpirun, 0);
     std::optional<int> exitCode = Wait(mpirun, std::chrono::seconds(120));
     ASSERT_TRUE(exitCode) << "mpirun did not end";
-    ASSERT_EQ(*exitCode, 0) << Read(m_Root / "mpi" / "err.txt");
-    EXPECT_NE(Read(m_Root / "mpi" / "out.txt").find("on 3 MPI ranks"), std::string::npos);
+    ASSERT_EQ(*exitCode, 0) << ReadFile(m_Root / "mpi" / "err.txt");
+    EXPECT_NE(ReadFile(m_Root / "mpi" / "out.txt").find("on 3 MPI ranks"), std::string::npos);
     for (const char* file : {"balance.csv", "balance-first.svg", "balance-second.svg"}) {
         SCOPED_TRACE(file);
-        const std::string expected = Read(m_Root / "forked" / file);
+        const std::string expected = ReadFile(m_Root / "forked" / file);
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(Read(m_Root / "mpi" / "files" / file), expected);
+        EXPECT_EQ(ReadFile(m_Root / "mpi" / "files" / file), expected);
     }
 }
 
@@ -180,7 +176,7 @@ TEST_F(BalanceMpiTest, ARankThatCannotReadItsAssetsFailsTheRunWithItsReason) {
     std::optional<int> exitCode = Wait(mpirun, std::chrono::seconds(120));
     ASSERT_TRUE(exitCode) << "the run went on waiting";
     EXPECT_NE(*exitCode, 0);
-    const std::string errors = Read(m_Root / "lost" / "err.txt");
+    const std::string errors = ReadFile(m_Root / "lost" / "err.txt");
     EXPECT_NE(errors.find("Balance failed: rank "), std::string::npos) << errors;
     EXPECT_NE(errors.find(" cannot fight: "), std::string::npos) << errors;
     EXPECT_NE(errors.find((m_Root / "elsewhere").string()), std::string::npos) << errors;
@@ -196,14 +192,14 @@ TEST_F(BalanceMpiTest, ARankThatDiesEndsTheRunWithAnErrorAndNoFiles) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         victim = FindRank(1);
     }
-    ASSERT_GT(victim, 0) << "rank 1 never started: " << Read(m_Root / "killed" / "err.txt");
+    ASSERT_GT(victim, 0) << "rank 1 never started: " << ReadFile(m_Root / "killed" / "err.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the fights
     ::kill(victim, SIGKILL);
 
     std::optional<int> exitCode = Wait(mpirun, std::chrono::seconds(60));
     ASSERT_TRUE(exitCode) << "the run went on waiting for the dead rank";
     EXPECT_NE(*exitCode, 0);
-    const std::string errors = Read(m_Root / "killed" / "err.txt");
+    const std::string errors = ReadFile(m_Root / "killed" / "err.txt");
     EXPECT_NE(errors.find("Balance stopped: the MPI run was ended before its last fight"), std::string::npos)
         << errors;
     EXPECT_FALSE(fs::exists(m_Root / "killed" / "files" / "balance.csv"));

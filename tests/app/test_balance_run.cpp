@@ -16,18 +16,14 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "services/ServicesConfig.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadFile;
 
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells;
@@ -130,16 +126,16 @@ TEST_F(BalanceRunTest, TheSameSeedGivesTheSameFilesWithOneWorkerOrTwo) {
     ASSERT_EQ(Run("two", 2, 5), 0) << m_Errors;
     for (const char* file : {"balance.csv", "balance.svg"}) {
         SCOPED_TRACE(file);
-        std::string one = Read(m_Root / "one" / file);
+        std::string one = ReadFile(m_Root / "one" / file);
         EXPECT_FALSE(one.empty());
-        EXPECT_EQ(one, Read(m_Root / "two" / file));
+        EXPECT_EQ(one, ReadFile(m_Root / "two" / file));
     }
 }
 
 TEST_F(BalanceRunTest, TheFilesHoldOneRowAndOneLinePerLevelAndWord) {
     ASSERT_EQ(Run("files", 2, 3), 0) << m_Errors;
     const ArmyBattle::EconomyTuning values = ShippedTuning().values;
-    std::vector<std::string> csv = Lines(Read(m_Root / "files" / "balance.csv"));
+    std::vector<std::string> csv = Lines(ReadFile(m_Root / "files" / "balance.csv"));
     ASSERT_EQ(csv.size(), 11u);
     EXPECT_EQ(csv[0],
               "tuning,level,rating,trials,win_rate,win_low,win_high,mean_fight_seconds,mean_purse,allies,"
@@ -162,7 +158,7 @@ TEST_F(BalanceRunTest, TheFilesHoldOneRowAndOneLinePerLevelAndWord) {
                                             static_cast<int>(row / 5) * values.EnemyEachLevel));
     }
 
-    std::string svg = Read(m_Root / "files" / "balance.svg");
+    std::string svg = ReadFile(m_Root / "files" / "balance.svg");
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
     std::size_t polylines = 0;
@@ -190,7 +186,7 @@ TEST_F(BalanceRunTest, ASweepFightsTheSameGridForEveryTuningAndChartsEachOnItsOw
     fs::create_directories(folder);
     fs::copy_file(fs::path(ARMYBATTLE_ASSETS_DIR) / ArmyBattle::GAME_TUNING_FILE, folder / "a-shipped.json");
     fs::copy_file(folder / "a-shipped.json", folder / "c-copy.json");
-    std::string tuning = Read(folder / "a-shipped.json");
+    std::string tuning = ReadFile(folder / "a-shipped.json");
     const std::string startEnemies =
         "\"StartNumberEnemy\": " + std::to_string(ShippedTuning().values.StartNumberEnemy);
     ASSERT_NE(tuning.find(startEnemies), std::string::npos);
@@ -200,8 +196,8 @@ TEST_F(BalanceRunTest, ASweepFightsTheSameGridForEveryTuningAndChartsEachOnItsOw
 
     ASSERT_EQ(Run("single", 2, 8), 0) << m_Errors;
     ASSERT_EQ(Run("sweep", 2, 8, ARMYBATTLE_PROGRAM, {folder}), 0) << m_Errors;
-    std::vector<std::string> single = Lines(Read(m_Root / "single" / "balance.csv"));
-    std::vector<std::string> sweep = Lines(Read(m_Root / "sweep" / "balance.csv"));
+    std::vector<std::string> single = Lines(ReadFile(m_Root / "single" / "balance.csv"));
+    std::vector<std::string> sweep = Lines(ReadFile(m_Root / "sweep" / "balance.csv"));
     ASSERT_EQ(single.size(), 11u);
     ASSERT_EQ(sweep.size(), 31u);
     EXPECT_EQ(sweep[0], single[0]);
@@ -218,9 +214,9 @@ TEST_F(BalanceRunTest, ASweepFightsTheSameGridForEveryTuningAndChartsEachOnItsOw
         EXPECT_EQ(sweep[row + 20], "c-copy" + single[row].substr(single[row].find(','))) << row;
     }
     EXPECT_FALSE(fs::exists(m_Root / "sweep" / "balance.svg"));
-    EXPECT_NE(Read(m_Root / "sweep" / "balance-a-shipped.svg").find("rating: a-shipped</text>"),
+    EXPECT_NE(ReadFile(m_Root / "sweep" / "balance-a-shipped.svg").find("rating: a-shipped</text>"),
               std::string::npos);
-    EXPECT_NE(Read(m_Root / "sweep" / "balance-b-crowded.svg").find("StartNumberEnemy 14,"),
+    EXPECT_NE(ReadFile(m_Root / "sweep" / "balance-b-crowded.svg").find("StartNumberEnemy 14,"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(m_Root / "sweep" / "balance-c-copy.svg"));
     EXPECT_NE(m_Summary.find("tuning b-crowded:"), std::string::npos) << m_Summary;

@@ -10,6 +10,7 @@
 #include "devtools/ZipUtils.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -84,10 +85,7 @@ void ForgeRecordedSize(Bytes& bytes, const std::string& name, std::uint32_t size
     ASSERT_EQ(patched, 2);
 }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing_support::ReadFile;
 
 struct ZipFixture : ::testing::Test {
     testing_support::TempDir temp{"zip"};
@@ -115,12 +113,12 @@ TEST_F(ZipFixture, ExtractsDirectoriesAndFilesInArchiveOrder) {
                          {"docs/readme.txt", "hello"},
                          {"a/b/c.bin", std::string(70000, 'x'), false, false, true}});
     ZipUtils::ExtractZipFile(zip, target, 4096);
-    EXPECT_EQ(ReadText(target / "docs" / "readme.txt"), "hello");
-    EXPECT_EQ(ReadText(target / "a" / "b" / "c.bin"), std::string(70000, 'x'));
+    EXPECT_EQ(ReadFile(target / "docs" / "readme.txt"), "hello");
+    EXPECT_EQ(ReadFile(target / "a" / "b" / "c.bin"), std::string(70000, 'x'));
 
     // A second run replaces what is there.
     ZipUtils::ExtractZipFile(MakeZip({{"docs/readme.txt", "new"}}), target, 1);
-    EXPECT_EQ(ReadText(target / "docs" / "readme.txt"), "new");
+    EXPECT_EQ(ReadFile(target / "docs" / "readme.txt"), "new");
 }
 
 TEST_F(ZipFixture, EmptyArchiveCreatesOnlyTheTarget) {
@@ -167,7 +165,7 @@ TEST_F(ZipFixture, AFolderLinkAlreadyOnDiskIsNotFollowed) {
     EXPECT_FALSE(fs::exists(root / "elsewhere" / "planted.txt"));
     EXPECT_FALSE(fs::exists(root / "elsewhere" / "victim.txt"));
     EXPECT_FALSE(fs::is_symlink(target / "file-link.txt"));
-    EXPECT_EQ(ReadText(target / "file-link.txt"), "replaced");
+    EXPECT_EQ(ReadFile(target / "file-link.txt"), "replaced");
 }
 
 // No folder is made through a link on disk, wherever it leads, nor for a name that fails the
@@ -234,9 +232,9 @@ TEST_F(ZipFixture, AFailedExtractionKeepsTheEntriesAlreadyWritten) {
                            {"later.txt", "never"}});
     ForgeRecordedSize(lying, "bomb.bin", 100);
     EXPECT_THROW(ZipUtils::ExtractZipFile(lying, target, 65536), std::runtime_error);
-    EXPECT_EQ(ReadText(target / "keep" / "old.txt"), "after");
-    EXPECT_EQ(ReadText(target / "keep" / "other.txt"), "other");
-    EXPECT_EQ(ReadText(target / "keep" / "new" / "deeper" / "made.txt"), "made");
+    EXPECT_EQ(ReadFile(target / "keep" / "old.txt"), "after");
+    EXPECT_EQ(ReadFile(target / "keep" / "other.txt"), "other");
+    EXPECT_EQ(ReadFile(target / "keep" / "new" / "deeper" / "made.txt"), "made");
     EXPECT_TRUE(fs::is_directory(target / "fresh"));
     EXPECT_FALSE(fs::exists(target / "bomb.bin"));
     EXPECT_FALSE(fs::exists(target / "later.txt"));

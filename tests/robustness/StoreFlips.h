@@ -23,15 +23,13 @@
 #include "persistence/SecurePrefsModule.h"
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
+#include "tests/support/Files.h"
 
 namespace store_flips {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 inline void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -107,7 +105,7 @@ struct Tally {
 /// `image` made in `work`, and tallies what the store kept.
 inline void FlipBits(const fs::path& image, const fs::path& work, const std::string& file,
                      const std::vector<std::size_t>& bits, const Progress& expected, Tally& tally) {
-    const std::string pristine = ReadAll(image / file);
+    const std::string pristine = ReadFile(image / file);
     Engine::Log::SetConsoleEnabled(false);
     for (std::size_t bit : bits) {
         fs::remove_all(work);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/ExitCodes.h"
+#include "tests/support/Files.h"
 #include "tests/support/ServicesScene.h"
 #include "tests/support/TempDir.h"
 
@@ -38,13 +39,10 @@ Played RunGame(const fs::path& config, const fs::path& data, bool devHost) {
     return played;
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
-    std::string text = ReadAll(file);
+    std::string text = ReadFile(file);
     ASSERT_NE(text.find(from), std::string::npos) << from;
     text.replace(text.find(from), from.size(), to);
     std::ofstream(file, std::ios::trunc) << text;

@@ -25,6 +25,7 @@
 #include "platform/data/Crypto.h"
 #include "platform/data/JsonRecord.h"
 #include "platform/data/PlayerPrefs.h"
+#include "tests/support/Files.h"
 #include "tests/support/ServicesScene.h"
 #include "tests/support/TempDir.h"
 
@@ -33,10 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-Bytes ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 void WriteAll(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -118,7 +116,7 @@ bool EditRecordText(Bytes& bytes, const std::string& storedText, std::mt19937& r
 std::string Apply(Damage damage, const fs::path& dir, const std::string& recordText, std::mt19937& random) {
     const fs::path main = dir / "prefs.sqlite3", journal = dir / "prefs.sqlite3-wal";
     const bool hasJournal = fs::exists(journal);
-    Bytes bytes = ReadAll(main);
+    Bytes bytes = ReadFile(main);
     switch (damage) {
         case Damage::Truncate:
             bytes.resize(random() % bytes.size());
@@ -141,7 +139,7 @@ std::string Apply(Damage damage, const fs::path& dir, const std::string& recordT
         case Damage::GarbleJournal: {
             if (!hasJournal)
                 return "no journal";
-            Bytes wal = ReadAll(journal);
+            Bytes wal = ReadFile(journal);
             switch (random() % 3) {
                 case 0:
                     FlipBytes(wal, random);
@@ -160,7 +158,7 @@ std::string Apply(Damage damage, const fs::path& dir, const std::string& recordT
         case Damage::EditRecord: {
             // The record's text in the journal when it is there (the newest copy), else in the file.
             if (hasJournal) {
-                Bytes wal = ReadAll(journal);
+                Bytes wal = ReadFile(journal);
                 if (EditRecordText(wal, recordText, random)) {
                     WriteAll(journal, wal);
                     return "record edited in the journal";
@@ -232,7 +230,7 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
             fs::copy_file(file.path(), dir / file.path().filename());
         const auto damage = static_cast<Damage>(random() % static_cast<unsigned>(Damage::Count));
         const std::string what = Apply(damage, dir, images.recordText, random);
-        const Bytes damagedMain = ReadAll(dir / "prefs.sqlite3");
+        const Bytes damagedMain = ReadFile(dir / "prefs.sqlite3");
         ++tally.cases;
 
         const std::uint64_t errorsBefore = Engine::Log::Count(Engine::LogType::Error);
@@ -242,7 +240,7 @@ TEST(CorruptStores, EveryDamagedStoreOpensOrIsMovedAsideAndNoRecordIsOverwritten
             ADD_FAILURE() << "case " << i << " (" << what << ") did not open: " << opened.error;
         } else if (!opened.movedAside.empty()) {
             ++tally.movedAside;
-            if (ReadAll(opened.movedAside) != damagedMain) {
+            if (ReadFile(opened.movedAside) != damagedMain) {
                 ++tally.asideDiffers;
                 ADD_FAILURE() << "case " << i << " (" << what
                               << "): the file moved aside is not the one found";

@@ -12,16 +12,14 @@
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/data/PreferenceStore.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 TEST(MovedAside, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
     Engine::Log::SetConsoleEnabled(false);
@@ -45,21 +43,21 @@ TEST(MovedAside, ADamagedStoreWithItsJournalIsMovedAsideAsItWasFound) {
     }
     // The file's third page (the key index, which the save did not change, so the journal holds no
     // newer version of it) is zeroed.
-    std::string bytes = ReadAll(found / "prefs.sqlite3");
+    std::string bytes = ReadFile(found / "prefs.sqlite3");
     ASSERT_GE(bytes.size(), 3u * 4096);
     std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, '\0');
     std::ofstream(found / "prefs.sqlite3", std::ios::binary | std::ios::trunc) << bytes;
-    const std::string journal = ReadAll(found / "prefs.sqlite3-wal");
+    const std::string journal = ReadFile(found / "prefs.sqlite3-wal");
 
     Engine::PreferenceStore store;
     const Engine::PrefsOpenResult opened = store.Open(found);
     ASSERT_TRUE(opened.ok);
     ASSERT_FALSE(opened.movedAside.empty());
-    EXPECT_TRUE(ReadAll(opened.movedAside) == bytes)
+    EXPECT_TRUE(ReadFile(opened.movedAside) == bytes)
         << "the damaged file was changed before it was moved aside";
     fs::path asideJournal = opened.movedAside;
     asideJournal += "-wal";
-    EXPECT_TRUE(ReadAll(asideJournal) == journal) << "its journal was not kept beside it";
+    EXPECT_TRUE(ReadFile(asideJournal) == journal) << "its journal was not kept beside it";
     store.Close();
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/ExitCodes.h"
+#include "tests/support/Files.h"
 #include "tests/support/StoreHolder.h"
 #include "tests/support/TempDir.h"
 
@@ -63,10 +64,7 @@ GameRun RunGame(const std::vector<std::string>& args, const fs::path& outputFile
     return run;
 }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ReadFile;
 
 bool AnythingMovedAside(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(dir))
@@ -106,7 +104,7 @@ TEST_F(StoreFaults, AStoreHeldByAnotherProcessStopsTheGameWithNothingChanged) {
     };
     for (const char* hold : holds) {
         SCOPED_TRACE(hold);
-        const std::string bytes = ReadBytes(Store());
+        const std::string bytes = ReadFile(Store());
         {
             Holder holder(Store(), hold);
             GameRun run = RunGame(Bot(), Output());
@@ -115,7 +113,7 @@ TEST_F(StoreFaults, AStoreHeldByAnotherProcessStopsTheGameWithNothingChanged) {
             EXPECT_NE(run.output.find("nothing was changed"), std::string::npos) << run.output;
             EXPECT_EQ(run.output.find("Level 2"), std::string::npos) << "the game must not start";
             EXPECT_FALSE(AnythingMovedAside(data));
-            EXPECT_EQ(ReadBytes(Store()), bytes);
+            EXPECT_EQ(ReadFile(Store()), bytes);
         }
         GameRun run = RunGame(Bot(), Output());
         EXPECT_EQ(run.exitCode, 0) << run.output;

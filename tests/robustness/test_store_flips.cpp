@@ -63,7 +63,7 @@ TEST(StoreFlips, DamageInTheHeaderOrTheSchemaIsMovedAsideAndTheGameStarts) {
         fs::remove_all(dir);
         Played first = RunGame(dir, c.devHost);
         ASSERT_EQ(first.exitCode, 0) << first.output;
-        std::string bytes = ReadAll(dir / "prefs.sqlite3");
+        std::string bytes = ReadFile(dir / "prefs.sqlite3");
         std::size_t bit = c.bit;
         if (bit == std::size_t(-1)) {
             const std::size_t at = bytes.find("type IN");

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/PlayerPrefs.h"
 #include "platform/data/PreferenceStore.h"
+#include "tests/support/Files.h"
 #include "tests/support/StoreHolder.h"
 #include "tests/support/TempDir.h"
 
@@ -305,10 +306,7 @@ std::string CheckAsOrdinaryUser(const fs::path& dir,
     return WIFEXITED(status) ? problem : "the child did not finish";
 }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ReadFile;
 
 constexpr std::chrono::milliseconds kShortWait{50};
 }  // namespace
@@ -405,7 +403,7 @@ TEST_F(PreferenceStoreTest, AFileThatIsOnlyUnavailableIsReportedAndLeftAsItWas) 
             ASSERT_TRUE(store.Open(dir.Path()));
             store.SetInt("kept", 7);
         }
-        const std::string bytes = ReadBytes(File());
+        const std::string bytes = ReadFile(File());
         {
             auto fault = c.fault(*this);
             PreferenceStore store;
@@ -417,7 +415,7 @@ TEST_F(PreferenceStoreTest, AFileThatIsOnlyUnavailableIsReportedAndLeftAsItWas) 
             EXPECT_TRUE(result.movedAside.empty());
             EXPECT_FALSE(AnythingMovedAside(dir.Path()));
             EXPECT_FALSE(store.IsPersistent());
-            EXPECT_EQ(ReadBytes(File()), bytes);
+            EXPECT_EQ(ReadFile(File()), bytes);
         }
         PreferenceStore store;
         ASSERT_TRUE(store.Open(dir.Path()));
@@ -440,7 +438,7 @@ std::string PreferenceStoreTest::FlipKeyInItsRowAlone(const std::string& key) co
     const int tablePage = sqlite3_column_int(statement, 0);
     sqlite3_finalize(statement);
     sqlite3_close(database);
-    std::string bytes = ReadBytes(File());
+    std::string bytes = ReadFile(File());
     constexpr std::size_t kPageSize = 4096;
     const std::size_t pageStart = static_cast<std::size_t>(tablePage - 1) * kPageSize;
     const std::size_t at = bytes.find(key, pageStart);
@@ -464,7 +462,7 @@ TEST_F(PreferenceStoreTest, AKeyChangedInItsRowAloneIsFoundAtOpen) {
     auto result = store.Open(dir.Path());
     ASSERT_TRUE(result) << result.error;
     ASSERT_FALSE(result.movedAside.empty());
-    EXPECT_EQ(ReadBytes(result.movedAside), bytes);
+    EXPECT_EQ(ReadFile(result.movedAside), bytes);
     EXPECT_GT(Engine::Log::Count(Engine::LogType::Error), errorsBefore);
     EXPECT_EQ(store.Keys(), (std::vector<std::string>{"Other", "PlayerData"}));
     EXPECT_EQ(store.GetString("PlayerData"), "{\"level\":41}");
@@ -509,7 +507,7 @@ TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
     {
         SCOPED_TRACE("a damaged copy");
         saveTwice();
-        std::string copy = ReadBytes(CopyFile());
+        std::string copy = ReadFile(CopyFile());
         copy[copy.size() / 2] ^= 0x10;
         { std::ofstream(CopyFile(), std::ios::binary | std::ios::trunc) << copy; }
         auto errorsBefore = Engine::Log::Count(Engine::LogType::Error);
@@ -532,7 +530,7 @@ TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
         saveTwice();
         fs::path temporary = CopyFile();
         temporary += ".writing";
-        const std::string copy = ReadBytes(CopyFile());
+        const std::string copy = ReadFile(CopyFile());
         { std::ofstream(temporary, std::ios::binary) << copy.substr(0, copy.size() / 2); }
         RunSql("UPDATE prefs SET value = 'forged' WHERE key = 'record'");
         PreferenceStore store;
@@ -544,7 +542,7 @@ TEST_F(PreferenceStoreTest, TheSecondCopyStandsInForADamagedFileAndViceVersa) {
     {
         SCOPED_TRACE("an older copy");
         saveTwice();
-        const std::string older = ReadBytes(CopyFile());
+        const std::string older = ReadFile(CopyFile());
         {
             PreferenceStore store;
             open(store);
