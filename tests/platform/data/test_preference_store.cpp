@@ -233,8 +233,9 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsFromIts
         EXPECT_GT(Engine::Log::Count(Engine::LogType::Error), errorsBefore);
         EXPECT_EQ(store.Keys().size(), hadCopy ? 400u : 0u);
         EXPECT_EQ(result.restoredFrom.empty(), !hadCopy) << result.restoredFrom;
-        if (hadCopy)
+        if (hadCopy) {
             EXPECT_EQ(store.GetString("key399"), std::string(100, 'v'));
+        }
         store.SetInt("fresh", 1);
         ASSERT_TRUE(store.Save());
         store.Close();
