@@ -20,6 +20,18 @@ namespace {
 
 constexpr unsigned short kHeadersReceived = 2;  // XMLHttpRequest readyState
 
+// emscripten_fetch_close frees the fetch but, in this emscripten (3.1.6), leaves its XMLHttpRequest running:
+// when the answer comes, the request's handlers write it into the freed memory and call back with it.
+// Ending a transfer early therefore aborts the browser's request first, its handlers taken off.
+EM_JS(void, AbortBrowserRequest, (unsigned int fetchId), {
+    var request = Fetch.xhrs[fetchId - 1];  // ids count from 1
+    if (!request)
+        return;
+    request.onload = request.onerror = request.ontimeout = request.onprogress = null;
+    request.onreadystatechange = null;
+    request.abort();
+});
+
 detail::WebTransfer* TransferOf(emscripten_fetch_t* fetch) {
     return static_cast<detail::WebTransfer*>(fetch->userData);
 }
@@ -167,8 +179,9 @@ void WebClient::Cancel(detail::WebTransfer& transfer) {
 
 void WebClient::Finish(detail::WebTransfer& transfer, WebResult result, std::string error) {
     if (auto* fetch = static_cast<emscripten_fetch_t*>(transfer.easy)) {
-        // Closing a fetch in flight aborts it and calls its error handler at once: it must not reach us.
+        // Closing a fetch in flight calls its error handler at once: it must not reach us.
         fetch->userData = nullptr;
+        AbortBrowserRequest(fetch->id);
         emscripten_fetch_close(fetch);
         transfer.easy = nullptr;
     }

@@ -1,7 +1,7 @@
 // The page's WebClient in a real browser: every request named by the query string (?u=URL&u=URL...)
 // runs at once with short limits, the world stepping on animation frames, and each outcome is put in
-// Module.webClientResults as {url, result, status, error, bodyBytes, seconds}. tests/web/web_client_test.py
-// serves this page and the addresses and reads the results.
+// Module.webClientResults as {url, result, status, error, bodyBytes, seconds, stillFetching}.
+// tests/web/web_client_test.py serves this page and the addresses and reads the results.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -65,7 +65,8 @@ int OnFrame(double now, void*) {
                     status : $2,
                     error : UTF8ToString($3),
                     bodyBytes : $4,
-                    seconds : $5
+                    seconds : $5,
+                    stillFetching : Module['stillFetching'](UTF8ToString($0))
                 });
             },
             pending.url.c_str(), ResultName(response.result), static_cast<int>(response.responseCode),

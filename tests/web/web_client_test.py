@@ -6,7 +6,9 @@ hang.
   tests/web/web_client_test.py DIR     DIR holds web_client_page.{html,js,wasm} (build/web/tests)
 
 The page makes every request at once with a 1 s connect time-out, a 3 s overall time-out and a 1 KiB
-body cap, and reports each outcome; this script serves the page and the answers and checks them.
+body cap, and reports each outcome; this script serves the page and the answers and checks them. A request
+the page ends early (over the cap, past a time-out) must also end the browser's transfer: one left running
+writes its answer into memory the page has already freed.
 """
 import functools
 import http.server
@@ -98,7 +100,7 @@ def main(directory):
         for url, (result, status, error, seconds) in cases.items():
             got = results.get(url)
             ok = (got is not None and got["result"] == result and got["status"] == status and
-                  error in got["error"] and got["seconds"] <= seconds)
+                  error in got["error"] and got["seconds"] <= seconds and not got["stillFetching"])
             checks.check(f"{url.replace(base, '')} -> {result}", ok, got)
     finally:
         driver.quit()
