@@ -44,6 +44,15 @@ class Answers(http.server.SimpleHTTPRequestHandler):
         elif path == "/big-unannounced":
             self.send_body(200, b"x" * 4096, length=False)
             self.close_connection = True
+        elif path == "/big-slow":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", "4096")
+            self.end_headers()
+            self.wfile.write(b"x" * 2048)  # past the cap at once, the rest after the page has hung up
+            self.wfile.flush()
+            time.sleep(1)
+            self.wfile.write(b"x" * 2048)
         elif path == "/silent":
             time.sleep(4)  # accepts, then says nothing past the connect time-out
             self.send_body(200, b"late")
@@ -85,6 +94,7 @@ def main(directory):
         base + "/missing": ("ProtocolError", 404, "HTTP error 404", 1.0),
         base + "/big": ("ConnectionError", 200, "Body larger than 1024 bytes", 1.0),
         base + "/big-unannounced": ("ConnectionError", 200, "Body larger than 1024 bytes", 1.0),
+        base + "/big-slow": ("ConnectionError", 200, "Body larger than 1024 bytes", 1.0),
         base + "/silent": ("ConnectionError", 0, "Connection timed out", 2.0),
         base + "/trickle": ("ConnectionError", 0, "", 4.0),
         foreign: ("ConnectionError", 0, "", 1.0),
