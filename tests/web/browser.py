@@ -62,6 +62,12 @@ def wait_for(driver, script, seconds=20):
     return None
 
 
+def print_console(driver):
+    """The page's console since the last call: on a failure, what the page itself said (a trap, an error)."""
+    for entry in driver.get_log("browser"):
+        print("  console: " + entry["message"])
+
+
 class Checks:
     def __init__(self):
         self.passed = 0

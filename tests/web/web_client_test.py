@@ -16,7 +16,7 @@ import sys
 import threading
 import time
 
-from browser import Checks, start_browser, wait_for
+from browser import Checks, print_console, start_browser, wait_for
 
 
 class Answers(http.server.SimpleHTTPRequestHandler):
@@ -106,6 +106,8 @@ def main(directory):
         driver.get(f"{base}/web_client_page.html?{query}")
         done = wait_for(driver, "return Module.webClientDone", seconds=30)
         checks.check("every request ended", done)
+        if not done:
+            print_console(driver)
         results = {r["url"]: r for r in driver.execute_script("return Module.webClientResults || []")}
         for url, (result, status, error, seconds) in cases.items():
             got = results.get(url)
