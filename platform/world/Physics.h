@@ -17,6 +17,7 @@
 // Ray casts hit colliders and the ground plane (a horizontal plane, y = 0 unless set), with no
 // distance limit.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +79,12 @@ private:
         Ref<Collider> a;
         Ref<Collider> b;
     };
+    // The components of one side of a notice that hear it, found before the first call.
+    struct Hearers {
+        std::array<Ref<Component>, 3> refs;
+        int count = 0;  // -1: more than fit, looked up at the call
+    };
+    static void FindHearers(const Collider* collider, Hearers& hearers);
 
     World& m_World;
     WorkerPool& m_Workers;
@@ -100,6 +107,8 @@ private:
     std::vector<std::uint32_t> m_Neighbours;
     std::vector<Notice> m_Enters;
     std::vector<Notice> m_Exits;
+    std::vector<Hearers> m_Hearers;           // the two sides of each notice being delivered
+    std::vector<unsigned char> m_SlotActive;  // by slot: enabled, on an active object, at this detection
 };
 
 /// Shorthands on the current world's PhysicsSystem.
