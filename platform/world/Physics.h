@@ -5,11 +5,12 @@
 // grid by its ground footprint; two colliders on different objects touch while their footprints
 // overlap. A pair that starts touching sends OnTriggerEnter to every component of both objects (each
 // side hears about the other collider), and one that stops touching sends OnTriggerExit, so each touch
-// gives exactly one enter and at most one exit per side. The footprints and the pair search run on
-// the world's WorkerPool; the pairs are put in key order, and notifications go out on the calling
-// thread, so nothing depends on the thread count. A collider that is disabled, deactivated or
-// destroyed leaves its contacts silently, as in the engines this mirrors: neither side hears an exit,
-// and it hears nothing more until it is enabled again (a new touch then begins with an enter).
+// gives exactly one enter and at most one exit per side. The footprints, the pair search and the
+// look-up of each notice's listeners run on the world's WorkerPool; the pairs are put in key order,
+// and notifications go out on the calling thread, so nothing depends on the thread count. A collider that is
+// disabled, deactivated or destroyed leaves its contacts silently, as in the engines this mirrors: neither
+// side hears an exit, and it hears nothing more until it is enabled again (a new touch then begins with an
+// enter).
 //
 // During delivery handlers may enable, disable, create or destroy colliders and objects: a receiver
 // whose collider was disabled or destroyed meanwhile is skipped; new colliders join at the next step.
