@@ -240,8 +240,12 @@ if partial:
         first = next((i for i, line in enumerate(kept) if line.startswith("## The crowd step")), len(kept))
         after = next((i for i in range(first + 1, len(kept)) if kept[i].startswith("## ")), len(kept))
         kept[first - (first > 0 and not kept[first - 1]):after] = crowd_sections + [""] * (after < len(kept))
+    # Under the paragraph that names the latest full run (it may take several lines).
     latest = next(i for i, line in enumerate(kept) if line.startswith("Latest run"))
-    kept[latest + 1:latest + 1] = ["", f"Run again since: {', '.join(ran)}, {now} UTC, commit {commit or 'unknown'}."]
+    while latest + 1 < len(kept) and kept[latest + 1].strip():
+        latest += 1
+    kept[latest + 1:latest + 1] = ["", f"Run again since: {', '.join(ran)}, {now} UTC, commit {commit or 'unknown'}, "
+                                       f"load average {os.getloadavg()[0]:.1f} at the end."]
     if problems:
         kept = [line.rstrip() for line in kept]
         while kept and not kept[-1]:

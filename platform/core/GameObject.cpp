@@ -1,8 +1,18 @@
 #include "platform/core/GameObject.h"
 
+#include "platform/core/SlotPool.h"
 #include "platform/core/World.h"
 
 namespace Engine {
+
+using GameObjectPool = SlotPool<GameObject>;
+
+void* GameObject::operator new(std::size_t /*size: a GameObject's, the class is final*/) {
+    return GameObjectPool::Allocate();
+}
+void GameObject::operator delete(void* pointer) {
+    GameObjectPool::Free(pointer);
+}
 
 GameObject::GameObject(World& world, std::string name) : m_World(&world), m_Name(std::move(name)) {
     auto transform = std::make_unique<Transform>();

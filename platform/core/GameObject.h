@@ -19,6 +19,9 @@ class World;
 class GameObject final : public Object {
 public:
     ~GameObject() override;
+    // From a pool of their own (SlotPool.h): the objects of a scene lie side by side.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer);
 
     const std::string& Name() const { return m_Name; }
     const std::string& Tag() const { return m_Tag; }

@@ -3,11 +3,6 @@
 namespace Engine {
 
 namespace detail {
-std::vector<HandleSlotEntry>& HandleSlots() {
-    static std::vector<HandleSlotEntry> slots;
-    return slots;
-}
-
 namespace {
 std::vector<std::uint32_t>& FreeSlots() {
     static std::vector<std::uint32_t> free;

@@ -29,7 +29,12 @@ struct HandleSlotEntry {
     std::uint32_t generation = 1;
     bool live = false;
 };
-std::vector<HandleSlotEntry>& HandleSlots();
+// Every object's entry, by its slot; made at the first object's birth. Defined here so that the check
+// below is inlined wherever a Ref is read (a call for each was most of delivering a contact's notice).
+inline std::vector<HandleSlotEntry>& HandleSlots() {
+    static std::vector<HandleSlotEntry> slots;
+    return slots;
+}
 inline bool IsLive(std::uint32_t slot, std::uint32_t generation) {
     const auto& slots = HandleSlots();
     return generation != 0 && slot < slots.size() && slots[slot].generation == generation && slots[slot].live;

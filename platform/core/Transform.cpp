@@ -4,9 +4,19 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/SlotPool.h"
 #include "platform/core/World.h"
 
 namespace Engine {
+
+using TransformPool = SlotPool<Transform>;
+
+void* Transform::operator new(std::size_t /*size: a Transform's, the class is final*/) {
+    return TransformPool::Allocate();
+}
+void Transform::operator delete(void* pointer) {
+    TransformPool::Free(pointer);
+}
 
 Transform::Transform() {
     m_IsTransform = true;

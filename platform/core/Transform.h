@@ -12,6 +12,9 @@ namespace Engine {
 class Transform final : public Component {
 public:
     Transform();
+    // From a pool of their own (SlotPool.h): the transforms of a scene lie side by side.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer);
 
     Transform* Parent() const { return m_Parent; }
     /// Moves this transform under `parent` (nullptr for the scene root), appended as its last child.

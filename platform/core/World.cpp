@@ -88,6 +88,7 @@ std::size_t World::ObjectCount() const {
 
 void World::Register(Component& component) {
     component.m_CreationIndex = m_NextCreationIndex++;
+    ++m_ComponentChanges;
     if (component.m_IsTransform)
         return;
     component.m_BehaviourOrder = component.ExecutionOrder();
@@ -104,6 +105,7 @@ void World::Register(Component& component) {
 }
 
 void World::Unregister(Component& component) {
+    ++m_ComponentChanges;
     if (component.m_IsTransform)
         return;
     for (std::size_t list = 0; list < kBehaviourLists; ++list) {

@@ -106,6 +106,9 @@ public:
                 visit(*object);
     }
     std::size_t ObjectCount() const;
+    /// Counts every component added to or removed from an object, so that whoever keeps a list of an
+    /// object's components can tell whether it may be out of date.
+    std::uint64_t ComponentChanges() const { return m_ComponentChanges; }
 
     // ---- the frame loop --------------------------------------------------------------------------
     /// Runs one frame that took `realSeconds` of real time.
@@ -194,6 +197,7 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> m_Systems;
     std::unordered_map<std::type_index, std::size_t> m_SystemIndex;
     std::uint64_t m_NextCreationIndex = 1;
+    std::uint64_t m_ComponentChanges = 0;
     int m_BuildDepth = 0;
     int m_PointerCovers = 0;
     bool m_SceneBuild = false;

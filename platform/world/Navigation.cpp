@@ -192,6 +192,7 @@ struct NavigationSystem::Internals {
         float radius;
         bool active;      // enabled, on an active object
         bool teleported;  // moved from outside since navigation last wrote it
+        bool settled;     // staying in the crowd untouched, retuned while read: nothing left to do
     };
     std::vector<Reading> readings;  // each registered agent's transform, read once at the frame's start
     int nestedCount = 0;            // steered agents with `nested` set
@@ -634,7 +635,10 @@ void NavigationSystem::Navigate(float deltaTime) {
     if (!m_NavMesh)
         return;
     Internals& in = *m_Internals;
-    // Every agent's transform read once, side by side; what follows uses these readings.
+    // Every agent's transform read once, side by side; what follows uses these readings. Most agents
+    // stay in the crowd where navigation left them: they are retuned right there, each in its own slot.
+    // Joining, leaving and teleports change the crowd and plan paths, so they wait for the loop below,
+    // in turn; so does everyone while an agent below another may be carried along by a teleport.
     in.readings.resize(m_Agents.size());
     auto read = [](const NavMeshAgent& agent, Internals::Reading& reading) {
         reading.active = agent.IsActiveAndEnabled();
@@ -645,15 +649,25 @@ void NavigationSystem::Navigate(float deltaTime) {
         Vector3 moved = reading.position - agent.m_LastWritten;
         reading.teleported = glm::dot(moved, moved) > kTeleportTolerance * kTeleportTolerance;
     };
+    const bool nested = in.nestedCount > 0;
     m_Workers.For(m_Agents.size(), kAgentGrain, [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i)
-            read(*m_Agents[i], in.readings[i]);
+        for (std::size_t i = begin; i < end; ++i) {
+            NavMeshAgent& agent = *m_Agents[i];
+            Internals::Reading& reading = in.readings[i];
+            read(agent, reading);
+            const bool inCrowd = agent.m_CrowdIndex >= 0;
+            reading.settled = !nested && (reading.active ? inCrowd && !reading.teleported : !inCrowd);
+            if (reading.settled && reading.active)
+                ApplyParameters(agent, reading.radius);
+        }
     });
     // Join, leave, teleport and retune according to what happened to each agent since the last frame.
     for (std::size_t i = 0; i < m_Agents.size(); ++i) {
-        NavMeshAgent& agent = *m_Agents[i];
         Internals::Reading& reading = in.readings[i];
-        if (in.nestedCount > 0)
+        if (reading.settled)
+            continue;
+        NavMeshAgent& agent = *m_Agents[i];
+        if (nested)
             read(agent, reading);  // a teleport just handled may have carried this one along
         if (!reading.active) {
             RemoveFromCrowd(agent);

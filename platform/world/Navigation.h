@@ -19,11 +19,11 @@
 // dominate) and let pressed bodies overlap, so only Detour's navmesh and path corridors are used.
 //
 // The step runs in phases on the world's WorkerPool, each writing its own agents only: the reading of
-// the transforms (once a frame), seek, the acceleration limit, and the corridor move with the write-back
-// per agent; separation and the contact passes by rows of the grid, the even rows side by side and then
-// the odd ones (a row's pairs reach the next row only). Joining, leaving, teleports, path planning and
-// the callbacks stay on the calling thread, so the result is the same at every thread count. The
-// write-back of agents nested below other agents runs in turn.
+// the transforms (once a frame, retuning the agents that stay in the crowd as they were), seek, the
+// acceleration limit, and the corridor move with the write-back per agent; separation and the contact passes
+// by rows of the grid, the even rows side by side and then the odd ones (a row's pairs reach the next row
+// only). Joining, leaving, teleports, path planning and the callbacks stay on the calling thread, so the
+// result is the same at every thread count. The write-back of agents nested below other agents runs in turn.
 
 #include <cstdint>
 #include <memory>

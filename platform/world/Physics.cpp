@@ -19,6 +19,14 @@ std::uint32_t LowSlot(std::uint64_t key) {
 std::uint32_t HighSlot(std::uint64_t key) {
     return static_cast<std::uint32_t>(key & 0xffffffffu);
 }
+// Calls hear(component) for every component of the collider's object whose type overrides a trigger
+// callback: the others' are empty.
+template <class Hear>
+void ForEachHearer(const Collider& collider, Hear&& hear) {
+    for (const auto& component : collider.GetGameObject().Components())
+        if (CallbackInvoker::HearsTriggers(*component))
+            hear(*component);
+}
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(World& world) : m_World(world), m_Workers(world.GetSystem<WorkerPool>()) {}
@@ -71,12 +79,14 @@ void PhysicsSystem::FindOverlaps() {
     m_NewContacts.clear();
     // The footprints side by side (each reads its own transform), then the bodies in slot order.
     m_SlotBodies.resize(m_Colliders.size());
+    m_SlotActive.resize(m_Colliders.size());
     m_Workers.For(m_Colliders.size(), 64, [this](std::size_t begin, std::size_t end, int) {
         for (std::size_t slot = begin; slot < end; ++slot) {
             Body& body = m_SlotBodies[slot];
             body = {0, 0, 0, static_cast<std::uint32_t>(slot), nullptr};  // radius 0: none
             Collider* collider = m_Colliders[slot];
-            if (!collider || !collider->IsActiveAndEnabled())
+            m_SlotActive[slot] = collider && collider->IsActiveAndEnabled();
+            if (!m_SlotActive[slot])
                 continue;
             GroundFootprint footprint = collider->Footprint();
             if (footprint.radius > 0 && std::isfinite(footprint.x) && std::isfinite(footprint.z))
@@ -147,9 +157,9 @@ void PhysicsSystem::DetectContacts() {
     auto notice = [this](std::uint64_t key) {
         return Notice{Ref<Collider>(m_Colliders[LowSlot(key)]), Ref<Collider>(m_Colliders[HighSlot(key)])};
     };
+    // As the footprints found them: no callback has run since.
     auto bothActive = [this](std::uint64_t key) {
-        return m_Colliders[LowSlot(key)]->IsActiveAndEnabled() &&
-               m_Colliders[HighSlot(key)]->IsActiveAndEnabled();
+        return m_SlotActive[LowSlot(key)] && m_SlotActive[HighSlot(key)];
     };
     std::size_t i = 0, j = 0;
     while (i < m_Contacts.size() || j < m_NewContacts.size()) {
@@ -171,16 +181,41 @@ void PhysicsSystem::DetectContacts() {
     Deliver(true);
 }
 
+void PhysicsSystem::FindHearers(const Collider* collider, Hearers& hearers) {
+    hearers.count = 0;
+    if (!collider)
+        return;
+    ForEachHearer(*collider, [&](Component& component) {
+        if (hearers.count == static_cast<int>(hearers.refs.size()))
+            hearers.count = -1;
+        else if (hearers.count >= 0)
+            hearers.refs[static_cast<std::size_t>(hearers.count++)] = Ref<Component>(&component);
+    });
+}
+
 void PhysicsSystem::Deliver(bool enter) {
     std::vector<Notice>& pending = enter ? m_Enters : m_Exits;
     std::vector<Notice> notices = std::move(pending);
+    // Who hears each side of each notice, looked up for all of them side by side before the first
+    // call: going through every object's components was most of the delivery. Once a call adds or
+    // removes a component anywhere, the later notices look again when their turn comes.
+    m_Hearers.resize(2 * notices.size());
+    m_Workers.For(notices.size(), 64, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i) {
+            FindHearers(notices[i].a.Get(), m_Hearers[2 * i]);
+            FindHearers(notices[i].b.Get(), m_Hearers[2 * i + 1]);
+        }
+    });
+    const std::uint64_t changes = m_World.ComponentChanges();
     std::vector<Ref<Component>> receivers;
-    auto notify = [&](Collider& self, Collider& other) {
+    auto notify = [&](Collider& self, Collider& other, Hearers& found) {
+        if (m_World.ComponentChanges() != changes)
+            FindHearers(&self, found);
         receivers.clear();
-        // Only the components whose type overrides a trigger callback: the others' are empty.
-        for (const auto& component : self.GetGameObject().Components())
-            if (CallbackInvoker::HearsTriggers(*component))
-                receivers.emplace_back(component.get());
+        if (found.count >= 0)
+            receivers.assign(found.refs.begin(), found.refs.begin() + found.count);
+        else
+            ForEachHearer(self, [&](Component& component) { receivers.emplace_back(&component); });
         for (auto& receiver : receivers) {
             Component* c = receiver.Get();
             // A handler may have disabled or destroyed either collider meanwhile.
@@ -192,11 +227,12 @@ void PhysicsSystem::Deliver(bool enter) {
                 CallbackInvoker::TriggerExit(*c, other);
         }
     };
-    for (Notice& n : notices) {
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        Notice& n = notices[i];
         if (Collider* a = n.a.Get(); a && n.b)
-            notify(*a, *n.b);
+            notify(*a, *n.b, m_Hearers[2 * i]);
         if (Collider* b = n.b.Get(); b && n.a)
-            notify(*b, *n.a);
+            notify(*b, *n.a, m_Hearers[2 * i + 1]);
     }
     notices.clear();
     pending = std::move(notices);  // keeps the capacity for the next step

@@ -5,11 +5,12 @@
 // grid by its ground footprint; two colliders on different objects touch while their footprints
 // overlap. A pair that starts touching sends OnTriggerEnter to every component of both objects (each
 // side hears about the other collider), and one that stops touching sends OnTriggerExit, so each touch
-// gives exactly one enter and at most one exit per side. The footprints and the pair search run on
-// the world's WorkerPool; the pairs are put in key order, and notifications go out on the calling
-// thread, so nothing depends on the thread count. A collider that is disabled, deactivated or
-// destroyed leaves its contacts silently, as in the engines this mirrors: neither side hears an exit,
-// and it hears nothing more until it is enabled again (a new touch then begins with an enter).
+// gives exactly one enter and at most one exit per side. The footprints, the pair search and the
+// look-up of each notice's listeners run on the world's WorkerPool; the pairs are put in key order,
+// and notifications go out on the calling thread, so nothing depends on the thread count. A collider that is
+// disabled, deactivated or destroyed leaves its contacts silently, as in the engines this mirrors: neither
+// side hears an exit, and it hears nothing more until it is enabled again (a new touch then begins with an
+// enter).
 //
 // During delivery handlers may enable, disable, create or destroy colliders and objects: a receiver
 // whose collider was disabled or destroyed meanwhile is skipped; new colliders join at the next step.
@@ -17,6 +18,7 @@
 // Ray casts hit colliders and the ground plane (a horizontal plane, y = 0 unless set), with no
 // distance limit.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +80,12 @@ private:
         Ref<Collider> a;
         Ref<Collider> b;
     };
+    // The components of one side of a notice that hear it, found before the first call.
+    struct Hearers {
+        std::array<Ref<Component>, 3> refs;
+        int count = 0;  // -1: more than fit, looked up at the call
+    };
+    static void FindHearers(const Collider* collider, Hearers& hearers);
 
     World& m_World;
     WorkerPool& m_Workers;
@@ -100,6 +108,8 @@ private:
     std::vector<std::uint32_t> m_Neighbours;
     std::vector<Notice> m_Enters;
     std::vector<Notice> m_Exits;
+    std::vector<Hearers> m_Hearers;           // the two sides of each notice being delivered
+    std::vector<unsigned char> m_SlotActive;  // by slot: enabled, on an active object, at this detection
 };
 
 /// Shorthands on the current world's PhysicsSystem.

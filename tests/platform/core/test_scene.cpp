@@ -1,6 +1,8 @@
 // Objects, transforms, handles, finding, templates and scene loads.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 #include "platform/core/World.h"
@@ -71,6 +73,29 @@ TEST(Transform, RefusesToBecomeItsOwnDescendant) {
     EXPECT_EQ(root.GetTransform().Parent(), nullptr);
     EXPECT_EQ(leaf.GetTransform().Parent(), &root.GetTransform());
     Log::SetConsoleEnabled(true);
+}
+
+// A frame visits every unit's object and transform, and units read the transforms of others: a scene's
+// objects and transforms lie side by side, not among everything else allocated with them.
+TEST(Transform, AScenesObjectsAndTransformsLieSideBySide) {
+    World world;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 2000; ++i) {
+        objects.push_back(&world.CreateObject("unit"));
+        objects.back()->AddComponent<Marker>();
+    }
+    auto neighbours = [&](auto address, std::ptrdiff_t stride) {
+        int count = 0;
+        for (std::size_t i = 1; i < objects.size(); ++i) {
+            std::ptrdiff_t apart = reinterpret_cast<const char*>(address(*objects[i])) -
+                                   reinterpret_cast<const char*>(address(*objects[i - 1]));
+            count += apart == stride || apart == -stride ? 1 : 0;
+        }
+        return count;
+    };
+    // Slots freed by earlier worlds are taken first, in whatever order they were freed in.
+    EXPECT_GT(neighbours([](GameObject& o) { return &o.GetTransform(); }, sizeof(Transform)), 1800);
+    EXPECT_GT(neighbours([](GameObject& o) { return &o; }, sizeof(GameObject)), 1800);
 }
 
 TEST(Math, EulerAnglesRoundTrip) {

@@ -172,6 +172,30 @@ TEST_F(PhysicsTest, HandlersMayDisableOrDestroyDuringDelivery) {
     EXPECT_EQ(world.GetSystem<PhysicsSystem>().ContactCount(), 0u);
 }
 
+// Listeners are found for a whole step's notices before the first call: one added or removed by a
+// handler must still be heard, or not, at the notices after it; an object may have many listeners.
+TEST_F(PhysicsTest, ListenersAddedOrRemovedDuringDeliveryAndManyListenersAllHear) {
+    Body a = Spawn("a", {0, 0, 0});
+    Body b = Spawn("b", {0.5f, 0, 0});
+    Body c = Spawn("c", {-0.4f, 0, 0});  // all three touch
+    std::vector<ContactLog*> crowd{b.log};
+    for (int i = 0; i < 4; ++i)
+        crowd.push_back(&b.object->AddComponent<ContactLog>());
+    ContactLog* late = nullptr;
+    // a hears b first (pairs go in creation order): c then trades its listener for a new one.
+    a.log->onEnter = [&](Collider&) {
+        if (late)
+            return;
+        late = &c.object->AddComponent<ContactLog>();
+        world.DestroyImmediate(*c.log);
+    };
+    Step();
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->events, (Events{"enter:a", "enter:b"}));
+    for (ContactLog* log : crowd)
+        EXPECT_EQ(log->events, (Events{"enter:a", "enter:c"}));
+}
+
 // A destroyed body's contacts go with it, so a newcomer that takes over its slot starts a touch of its
 // own instead of inheriting one.
 TEST_F(PhysicsTest, ANewBodyInAFreedSlotStartsItsOwnTouch) {
