@@ -40,10 +40,13 @@ void PhysicsSystem::Register(Collider& collider) {
         std::pop_heap(m_FreeSlots.begin(), m_FreeSlots.end(), std::greater<>());
         slot = m_FreeSlots.back();
         m_FreeSlots.pop_back();
+        if (m_SlotEnded[slot])
+            DropEndedContacts();  // the new collider must not inherit the old one's contacts
         m_Colliders[slot] = &collider;
     } else {
         slot = static_cast<std::uint32_t>(m_Colliders.size());
         m_Colliders.push_back(&collider);
+        m_SlotEnded.push_back(false);
     }
     collider.m_PhysicsSlot = static_cast<std::int32_t>(slot);
 }
@@ -56,9 +59,30 @@ void PhysicsSystem::Unregister(Collider& collider) {
     m_Colliders[slot] = nullptr;
     m_FreeSlots.push_back(slot);
     std::push_heap(m_FreeSlots.begin(), m_FreeSlots.end(), std::greater<>());
-    // Its contacts end silently; the slot may be reused by a new collider at once.
-    std::erase_if(m_Contacts,
-                  [slot](std::uint64_t key) { return LowSlot(key) == slot || HighSlot(key) == slot; });
+    // Its contacts end silently. They go in one pass for every collider unregistered meanwhile, before
+    // the next detection or the slot's reuse, whichever comes first: a pass for each of a whole army
+    // destroyed at once cost colliders x contacts.
+    m_SlotEnded[slot] = true;
+    m_EndedSlots.push_back(slot);
+}
+
+void PhysicsSystem::DropEndedContacts() {
+    if (m_EndedSlots.empty())
+        return;
+    std::erase_if(m_Contacts, [this](std::uint64_t key) {
+        return m_SlotEnded[LowSlot(key)] || m_SlotEnded[HighSlot(key)];
+    });
+    for (std::uint32_t slot : m_EndedSlots)
+        m_SlotEnded[slot] = false;
+    m_EndedSlots.clear();
+}
+
+std::size_t PhysicsSystem::ContactCount() const {
+    if (m_EndedSlots.empty())
+        return m_Contacts.size();
+    return static_cast<std::size_t>(std::count_if(
+        m_Contacts.begin(), m_Contacts.end(),
+        [this](std::uint64_t key) { return !m_SlotEnded[LowSlot(key)] && !m_SlotEnded[HighSlot(key)]; }));
 }
 
 bool PhysicsSystem::AreTouching(const Collider& a, const Collider& b) const {
@@ -151,6 +175,7 @@ void PhysicsSystem::FindOverlaps() {
 }
 
 void PhysicsSystem::DetectContacts() {
+    DropEndedContacts();
     FindOverlaps();
     m_Enters.clear();
     m_Exits.clear();

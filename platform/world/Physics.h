@@ -56,8 +56,8 @@ public:
     bool GroundEnabled() const { return m_GroundEnabled; }
     void SetGroundEnabled(bool enabled) { m_GroundEnabled = enabled; }
 
-    /// Pairs touching after the last detection.
-    std::size_t ContactCount() const { return m_Contacts.size(); }
+    /// Pairs touching after the last detection, less those of colliders gone since.
+    std::size_t ContactCount() const;
     /// True when the two colliders touched at the last detection.
     bool AreTouching(const Collider& a, const Collider& b) const;
     std::size_t ColliderCount() const { return m_Colliders.size() - m_FreeSlots.size(); }
@@ -66,6 +66,7 @@ private:
     friend class Collider;
     void Register(Collider& collider);
     void Unregister(Collider& collider);
+    void DropEndedContacts();
     void FindOverlaps();
     void Deliver(bool enter);
 
@@ -92,6 +93,9 @@ private:
     std::vector<Collider*> m_Colliders;      // by slot; nullptr for a free slot
     std::vector<std::uint32_t> m_FreeSlots;  // a min-heap
     std::vector<std::uint64_t> m_Contacts;   // (low slot << 32 | high slot), sorted
+    // Slots unregistered whose contacts are still in m_Contacts (flags by slot, and the list of them).
+    std::vector<bool> m_SlotEnded;
+    std::vector<std::uint32_t> m_EndedSlots;
     float m_GroundHeight = 0;
     bool m_GroundEnabled = true;
 

@@ -172,6 +172,25 @@ TEST_F(PhysicsTest, HandlersMayDisableOrDestroyDuringDelivery) {
     EXPECT_EQ(world.GetSystem<PhysicsSystem>().ContactCount(), 0u);
 }
 
+// A destroyed body's contacts end silently, however many go at once, and a body that takes its place
+// at once starts with none of them.
+TEST_F(PhysicsTest, DestroyedBodiesLeaveSilentlyAndTheirPlacesStartUntouched) {
+    Body a = Spawn("a", {0, 0, 0});
+    Body b = Spawn("b", {0.5f, 0, 0});
+    Body c = Spawn("c", {-0.5f, 0, 0});
+    Step();
+    ASSERT_EQ(b.log->events, Events{"enter:a"});
+    world.DestroyImmediate(*a.object);
+    world.DestroyImmediate(*c.object);
+    auto& physics = world.GetSystem<PhysicsSystem>();
+    EXPECT_EQ(physics.ContactCount(), 0u);
+    Body d = Spawn("d", {5, 0, 0});  // far from b, in a freed place
+    EXPECT_FALSE(physics.AreTouching(*d.collider, *b.collider));
+    Step();
+    EXPECT_EQ(b.log->events, Events{"enter:a"});
+    EXPECT_TRUE(d.log->events.empty());
+}
+
 // Listeners are found for a whole step's notices before the first call: one added or removed by a
 // handler must still be heard, or not, at the notices after it; an object may have many listeners.
 TEST_F(PhysicsTest, ListenersAddedOrRemovedDuringDeliveryAndManyListenersAllHear) {
