@@ -1,6 +1,7 @@
 """What the browser tests share: Debian's headless Chromium as a phone, the saved game's files in IndexedDB,
-polling, and the tally."""
+polling, the tally and the command line."""
 import os
+import sys
 import tempfile
 import time
 
@@ -80,3 +81,15 @@ class Checks:
         else:
             self.failed += 1
             print("FAIL  " + name + (": " + str(detail) if detail else ""))
+
+    def summary(self):
+        """Prints the tally and returns the suite's exit status."""
+        print(f"{self.passed} passed, {self.failed} failed")
+        return 1 if self.failed else 0
+
+
+def run(main, usage):
+    """Runs a suite's main with the command line's arguments (as many as main takes), or shows usage."""
+    if len(sys.argv) - 1 != main.__code__.co_argcount:
+        sys.exit(usage)
+    sys.exit(main(*sys.argv[1:]))

@@ -9,10 +9,9 @@ scroll), the canvas across the whole viewport at two pixels per CSS pixel, and a
 of the game refused with the same words as a second desktop game. Runs as Debian's python3 (its
 python3-selenium); prints one line per check and '<n> passed, <m> failed' at the end.
 """
-import sys
 import urllib.request
 
-from browser import Checks, start_browser, wait_for
+from browser import Checks, run, start_browser, wait_for
 
 
 def main(url):
@@ -54,11 +53,8 @@ def main(url):
         driver.switch_to.window(first)
     finally:
         driver.quit()
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    run(main, __doc__)

@@ -26,7 +26,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web"))
 import serve  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
-from browser import GET_FILES, PHONE, Checks, start_browser, wait_for  # noqa: E402
+from browser import Checks, GET_FILES, PHONE, run, start_browser, wait_for  # noqa: E402
 
 FIGHT_SECONDS = 120
 UPDATE_SECONDS = 150
@@ -409,11 +409,8 @@ def main(directory):
     check_broken_storage(checks, url)
     server.shutdown()
     shutil.rmtree(served, ignore_errors=True)
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    run(main, __doc__)

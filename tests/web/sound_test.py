@@ -9,10 +9,9 @@ shown. What the page plays is read where it leaves for the speakers: the script 
 buffers, measured by a wrapper the test puts in before the page loads. Runs as Debian's python3 (its
 python3-selenium); prints one line per check and '<n> passed, <m> failed' at the end.
 """
-import sys
 import time
 
-from browser import Checks, start_browser, wait_for
+from browser import Checks, run, start_browser, wait_for
 
 # Counts the audio contexts made and keeps the loudest sample every output buffer carried since the
 # last reset.
@@ -132,12 +131,8 @@ def main(url):
         checks.check("shown again, the battle is heard", peak > 0.05, (peak, buffers))
     finally:
         driver.quit()
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    run(main, __doc__)

@@ -13,12 +13,11 @@ import functools
 import http.server
 import sqlite3
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-from browser import GET_FILES, Checks, start_browser, wait_for
+from browser import Checks, GET_FILES, run, start_browser, wait_for
 
 # The tab going to the background as a browser reports it (headless Chromium never hides a tab).
 HIDE = """
@@ -164,11 +163,8 @@ def main(directory, native_program):
         check_native_store(checks, url, origin, native_program)
     finally:
         server.shutdown()
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    run(main, __doc__)

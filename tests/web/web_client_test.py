@@ -12,11 +12,10 @@ writes its answer into memory the page has already freed.
 """
 import functools
 import http.server
-import sys
 import threading
 import time
 
-from browser import Checks, print_console, start_browser, wait_for
+from browser import Checks, print_console, run, start_browser, wait_for
 
 
 class Answers(http.server.SimpleHTTPRequestHandler):
@@ -118,11 +117,8 @@ def main(directory):
         driver.quit()
         page.shutdown()
         other.shutdown()
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    run(main, __doc__)
