@@ -102,13 +102,32 @@ void Transform::SetLocalScale(Vector3 scale) {
     m_LocalScale = scale;
 }
 
+// Most transforms that have children neither turn nor scale them (an army's group, a scene's folders):
+// for those a point only moves, which spares the rotation in every look-up of a soldier's position.
+namespace {
+
+bool Turns(const Quaternion& rotation) {
+    return rotation.w != 1 || rotation.x != 0 || rotation.y != 0 || rotation.z != 0;
+}
+
+bool TurnsOrScales(const Quaternion& rotation, const Vector3& scale) {
+    return Turns(rotation) || scale.x != 1 || scale.y != 1 || scale.z != 1;
+}
+
+}  // namespace
+
 Vector3 Transform::TransformPoint(Vector3 localPoint) const {
-    Vector3 inParent = m_LocalPosition + m_LocalRotation * (m_LocalScale * localPoint);
-    return m_Parent ? m_Parent->TransformPoint(inParent) : inParent;
+    for (const Transform* t = this; t; t = t->m_Parent)
+        localPoint = TurnsOrScales(t->m_LocalRotation, t->m_LocalScale)
+                         ? t->m_LocalPosition + t->m_LocalRotation * (t->m_LocalScale * localPoint)
+                         : t->m_LocalPosition + localPoint;
+    return localPoint;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 worldPoint) const {
     Vector3 inParent = m_Parent ? m_Parent->InverseTransformPoint(worldPoint) : worldPoint;
+    if (!TurnsOrScales(m_LocalRotation, m_LocalScale))
+        return inParent - m_LocalPosition;
     Vector3 unrotated = glm::inverse(m_LocalRotation) * (inParent - m_LocalPosition);
     for (int axis = 0; axis < 3; ++axis)
         if (m_LocalScale[axis] != 0)
@@ -129,7 +148,12 @@ Quaternion Transform::Rotation() const {
 }
 
 void Transform::SetRotation(Quaternion rotation) {
-    m_LocalRotation = glm::normalize(m_Parent ? glm::inverse(m_Parent->Rotation()) * rotation : rotation);
+    if (m_Parent) {
+        Quaternion parent = m_Parent->Rotation();
+        if (Turns(parent))
+            rotation = glm::inverse(parent) * rotation;
+    }
+    m_LocalRotation = glm::normalize(rotation);
 }
 
 Vector3 Transform::LossyScale() const {

@@ -44,6 +44,38 @@ TEST(Transform, ChildrenKeepTheirOrderAndWorldValuesFollowTheParent) {
     ExpectNear(a.GetTransform().InverseTransformPoint({12, 0, 0}), {0, 0, 0});
 }
 
+// A grandparent that turns, scales, both or neither, under a parent that only moves: world points and
+// rotations of the grandchild go through every level, and back.
+TEST(Transform, WorldValuesGoThroughParentsThatTurnScaleOrOnlyMove) {
+    World world;
+    struct Case {
+        Vector3 degrees, scale, expected;
+    };
+    // The grandchild at (0, 0, 1) below a parent at (1, 0, 0) below a grandparent at (10, 0, 0).
+    for (Case c : {Case{{0, 0, 0}, {1, 1, 1}, {11, 0, 1}}, Case{{0, 90, 0}, {1, 1, 1}, {11, 0, -1}},
+                   Case{{0, 0, 0}, {2, 2, 2}, {12, 0, 2}}, Case{{0, 90, 0}, {2, 2, 2}, {12, 0, -2}}}) {
+        GameObject& grandparent = world.CreateObject("grandparent");
+        grandparent.GetTransform().SetLocalPosition({10, 0, 0});
+        grandparent.GetTransform().SetLocalEulerAngles(c.degrees);
+        grandparent.GetTransform().SetLocalScale(c.scale);
+        GameObject& parent = world.CreateObject("parent", &grandparent.GetTransform());
+        parent.GetTransform().SetLocalPosition({1, 0, 0});
+        Transform& child = world.CreateObject("child", &parent.GetTransform()).GetTransform();
+        child.SetLocalPosition({0, 0, 1});
+
+        ExpectNear(child.Position(), c.expected);
+        ExpectNear(child.InverseTransformPoint(c.expected), {0, 0, 0});
+        child.SetPosition({3, 0, 4});
+        ExpectNear(child.Position(), {3, 0, 4});
+        child.SetRotation(EulerToQuaternion({0, -90, 0}));
+        ExpectNear(child.Forward(), {-1, 0, 0});
+        // In its parent's space: the grandparent's turn taken out.
+        ExpectNear(child.LocalRotation() * kVectorForward,
+                   c.degrees.y != 0 ? Vector3{0, 0, -1} : Vector3{-1, 0, 0});
+        world.DestroyImmediate(grandparent);
+    }
+}
+
 TEST(Transform, ReparentingKeepsOrResetsTheWorldPosition) {
     World world;
     GameObject& from = world.CreateObject("from");
