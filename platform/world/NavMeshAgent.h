@@ -70,6 +70,7 @@ private:
     Vector3 m_LastWritten{0, 0, 0};        // where navigation last put the transform, to notice outside moves
     float m_AppliedRadius = -1;            // world radius last given to the crowd
     float m_Heading = 0;                   // yaw in degrees navigation last gave the transform
+    Vector2 m_HeadingDirection{0, 1};      // (x, z) of that yaw, to tell a straight walk without the angle
     bool m_HeadingKnown = false;           // false until navigation first turns it
     NavigationSystem* m_System = nullptr;  // the one it joined, set while m_SystemIndex >= 0
     int m_SystemIndex = -1;

@@ -30,6 +30,11 @@ constexpr int kQueryNodes = 2048;
 constexpr float kSlideDistance = 1.0f;
 // An outside move of the transform smaller than this is rounding, not a teleport.
 constexpr float kTeleportTolerance = 1e-3f;
+// A heading turns towards the direction of travel once they are this many degrees apart.
+constexpr float kLeastTurn = 0.5f;
+// tan of a little less than kLeastTurn: within it the walk is straight ahead, whatever the rounding of
+// the angles, so the angle itself is not needed.
+const float kStraightAheadTan = std::tan(glm::radians(0.9f * kLeastTurn));
 // Closer than this to its destination an agent has arrived.
 constexpr float kArrivalDistance = 1e-3f;
 // Pairs within this many times their radii are kept for the contact passes, so that the first pushes
@@ -956,15 +961,28 @@ void NavigationSystem::WriteBack(NavMeshAgent& agent, float deltaTime) {
     if (!agent.m_HeadingKnown) {
         Vector3 forward = transform.Forward();
         agent.m_Heading = glm::degrees(std::atan2(forward.x, forward.z));
+        float radians = glm::radians(agent.m_Heading);
+        agent.m_HeadingDirection = {std::sin(radians), std::cos(radians)};
         agent.m_HeadingKnown = true;
     }
+    // Most of a march goes straight ahead: told apart by the sine and cosine of the angle between the
+    // heading and the velocity, which spares the angle's arc tangent.
+    const Vector2 heading = agent.m_HeadingDirection;
+    const float along = s.vel[0] * heading.x + s.vel[2] * heading.y;
+    const float across = s.vel[0] * heading.y - s.vel[2] * heading.x;
+    if (along > 0 && std::fabs(across) < along * kStraightAheadTan)
+        return;
     float wanted = glm::degrees(std::atan2(s.vel[0], s.vel[2]));
     float turn = std::remainder(wanted - agent.m_Heading, 360.0f);
-    if (std::fabs(turn) < 0.5f)
+    if (std::fabs(turn) < kLeastTurn)
         return;
     float step = agent.m_AngularSpeed * deltaTime;
     agent.m_Heading += std::clamp(turn, -step, step);
-    transform.SetRotation(glm::angleAxis(glm::radians(agent.m_Heading), kVectorUp));
+    Quaternion rotation = glm::angleAxis(glm::radians(agent.m_Heading), kVectorUp);
+    // The forward axis of a turn about up: (sin, cos) of the whole angle from those of its half.
+    agent.m_HeadingDirection = {2 * rotation.w * rotation.y,
+                                rotation.w * rotation.w - rotation.y * rotation.y};
+    transform.SetRotation(rotation);
 }
 
 // ---- surfaces -------------------------------------------------------------------------------------

@@ -81,6 +81,49 @@ TEST_F(NavigationTest, AgentWalksToItsDestinationAtItsSpeed) {
     EXPECT_NEAR(PositionOf(agent).z, -4.0f, 0.3f);
 }
 
+// A long walk that bends while moving, from +z to +x and back: the heading follows each bend until it
+// is within half a degree of the direction of travel, which comes back to where it was at the start.
+TEST_F(NavigationTest, AHeadingFollowsAWalkThatBendsWithoutStopping) {
+    LoadGround({320, 320});
+    NavMeshAgent& agent = SpawnAgent({0, 0, -150}, 2.0f);
+    auto expectFacingTheWalk = [&](float roughly) {
+        Vector3 forward = agent.GetTransform().Forward(), velocity = agent.Velocity();
+        float travel = glm::degrees(std::atan2(velocity.x, velocity.z));
+        EXPECT_NEAR(travel, roughly, 0.2f);
+        EXPECT_NEAR(glm::degrees(std::atan2(forward.x, forward.z)), travel, 0.5f);
+    };
+    ASSERT_TRUE(agent.SetDestination({0, 0, 150}));
+    Run(1.0);
+    expectFacingTheWalk(0);
+    ASSERT_TRUE(agent.SetDestination({150, 0, PositionOf(agent).z}));
+    Run(2.0);
+    expectFacingTheWalk(90);
+    ASSERT_TRUE(agent.SetDestination({PositionOf(agent).x, 0, 150}));
+    Run(2.0);
+    expectFacingTheWalk(0);
+}
+
+// The heading turns towards the direction of travel once they are half a degree apart or more, and
+// never for less.
+TEST_F(NavigationTest, AHeadingTurnsFromHalfADegreeOff) {
+    LoadGround({40, 40});
+    struct Case {
+        float startHeading, headingAfterOneFrame;
+    };
+    for (Case c : {Case{89.0f, 90.0f}, Case{89.45f, 90.0f}, Case{89.55f, 89.55f}, Case{90.4f, 90.4f},
+                   Case{91.0f, 90.0f}}) {
+        NavMeshAgent& agent = SpawnAgent({-5, 0, 0}, 2.0f);
+        agent.GetTransform().SetEulerAngles({0, c.startHeading, 0});
+        agent.SetAcceleration(1000);
+        ASSERT_TRUE(agent.SetDestination({5, 0, 0}));  // along +x: a heading of 90 degrees
+        world.Step(kFrame);
+        Vector3 forward = agent.GetTransform().Forward();
+        EXPECT_NEAR(glm::degrees(std::atan2(forward.x, forward.z)), c.headingAfterOneFrame, 1e-3f)
+            << "starting at " << c.startHeading;
+        Destroy(agent.GetGameObject());
+        world.Step(kFrame);
+    }
+}
 TEST_F(NavigationTest, DisabledAgentStaysWhereItIs) {
     LoadGround({40, 40});
     NavMeshAgent& agent = SpawnAgent({0, 0, 0});
