@@ -202,7 +202,9 @@ costs = {int(m.group(1)): r["us_per_agent"] for r in world
 cost_lines = [f"| {units:,} | {cost:.3g} µs | " + (f"{cost / costs[500]:.2f}×" if 500 in costs else "—") + " |"
               for units, cost in sorted(costs.items())]
 threads_lines = [f"| {int(r['workers'])} | {r['median_ms']:.3g} ms | {r.get('speed_up', 0):.2f}× | "
-                 f"{'yes' if r.get('same_as_one_thread') == 1 else 'no'} |"
+                 f"{r.get('bound_with_updates_in_turn', 0):.2f}× | "
+                 + " | ".join(f"{r.get(k, 0):.2f} ms" for k in ("physics_ms", "updates_ms", "navigation_ms")) +
+                 f" | {'yes' if r.get('same_as_one_thread') == 1 else 'no'} |"
                  for r in world if r["name"].startswith("BM_BattleFrameOnThreads") and "workers" in r]
 def table_row(row):
     return "| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |"
@@ -222,8 +224,13 @@ if cost_lines:
               "1.15 × up to 20,000):", "", "| agents | cost per agent | × at 500 |", "|---|---|---|"]
     crowd_sections += cost_lines
 if threads_lines:
-    crowd_sections += ["", "10,000 units on worker threads (`world.threads`), each against one thread in the same run:", "",
-              "| threads | frame median | speed-up | same positions as on one thread |", "|---|---|---|---|"]
+    crowd_sections += ["", "10,000 units on worker threads (`world.threads`), each against one thread in the same run. The",
+              "bound is the most these threads could give while the units' updates run in turn on the calling",
+              "thread (their one-thread time, the rest divided by the threads); the phases are medians of this",
+              "run's frames: the fixed steps with the contact search and its callbacks, the units' updates, and",
+              "navigation.", "",
+              "| threads | frame median | speed-up | bound | fixed steps | updates | navigation | same positions as on one thread |",
+              "|---|---|---|---|---|---|---|---|"]
     crowd_sections += threads_lines
 if partial:
     # Only some programs ran: their rows take the place of their old ones in the table (kept in the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "bench/world/BareKernel.h"
@@ -42,6 +43,52 @@ public:
 protected:
     void OnTriggerEnter(Collider&) override { ++touching; }
     void OnTriggerExit(Collider&) override { --touching; }
+};
+
+// Marks the moments between the phases of a frame: the units' updates begin and end, and the late
+// updates begin once navigation has run. One runs at the front of the updates and of the late updates
+// (`First`), one at the end of the updates; the order is read when the component is added.
+using Moment = std::chrono::steady_clock::time_point;
+struct Moments {
+    Moment updatesBegin, updatesEnd, lateBegin;
+};
+
+template <bool First>
+class PhaseClock final : public Component {
+public:
+    Moments* moments = nullptr;
+
+    int ExecutionOrder() const override {
+        return First ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    void Update() override {
+        (First ? moments->updatesBegin : moments->updatesEnd) = std::chrono::steady_clock::now();
+    }
+    void LateUpdate() override {
+        if (First)
+            moments->lateBegin = std::chrono::steady_clock::now();
+    }
+};
+
+// Each phase's time of a frame: the fixed steps before the updates (with the contact search and its
+// callbacks), the units' updates, navigation, and the rest of the frame.
+struct Phases {
+    Moments moments;
+    std::vector<double> physics, updates, navigation, rest;
+
+    void Watch(World& world) {
+        world.CreateObject("first clock").AddComponent<PhaseClock<true>>().moments = &moments;
+        world.CreateObject("last clock").AddComponent<PhaseClock<false>>().moments = &moments;
+    }
+    void Add(Moment start, Moment end) {
+        auto ms = [](Moment from, Moment to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
+        physics.push_back(ms(start, moments.updatesBegin));
+        updates.push_back(ms(moments.updatesBegin, moments.updatesEnd));
+        navigation.push_back(ms(moments.updatesEnd, moments.lateBegin));
+        rest.push_back(ms(moments.lateBegin, end));
+    }
 };
 
 // Two armies of `perSide` soldiers in blocks 0.5 apart, 12 units between them, each soldier sent at a
@@ -177,21 +224,24 @@ void BM_BattleFrameOnThreads(benchmark::State& state) {
     World one, many;
     one.GetSystem<WorkerPool>().SetThreads(1);
     many.GetSystem<WorkerPool>().SetThreads(threads);
+    Phases onePhases, manyPhases;
     for (World* world : {&one, &many}) {
         BuildBattle(*world, agents / 2);
+        (world == &one ? onePhases : manyPhases).Watch(*world);
         world->Step(1.0 / 60);
     }
     std::vector<double> oneFrames, manyFrames;
-    auto timed = [](World& world, std::vector<double>& frames) {
+    auto timed = [](World& world, std::vector<double>& frames, Phases& phases) {
         auto start = std::chrono::steady_clock::now();
         world.Step(1.0 / 60);
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        auto end = std::chrono::steady_clock::now();
+        frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        phases.Add(start, end);
     };
     for (auto _ : state) {
-        timed(many, manyFrames);
+        timed(many, manyFrames, manyPhases);
         state.PauseTiming();
-        timed(one, oneFrames);
+        timed(one, oneFrames, onePhases);
         state.ResumeTiming();
     }
     std::sort(oneFrames.begin(), oneFrames.end());
@@ -199,6 +249,18 @@ void BM_BattleFrameOnThreads(benchmark::State& state) {
     state.counters["median_ms"] = Median(manyFrames);
     state.counters["one_thread_median_ms"] = Median(oneFrames);
     state.counters["speed_up"] = Median(oneFrames) / Median(manyFrames);
+    // Where the frame goes on these threads, each phase's median; the units' updates stay on the
+    // calling thread, in order, which bounds the speed-up (Amdahl): their one-thread share never shrinks.
+    for (auto* phase : {&manyPhases.physics, &manyPhases.updates, &manyPhases.navigation, &manyPhases.rest,
+                        &onePhases.updates})
+        std::sort(phase->begin(), phase->end());
+    state.counters["physics_ms"] = Median(manyPhases.physics);
+    state.counters["updates_ms"] = Median(manyPhases.updates);
+    state.counters["navigation_ms"] = Median(manyPhases.navigation);
+    state.counters["rest_ms"] = Median(manyPhases.rest);
+    const double serial = Median(onePhases.updates);
+    state.counters["bound_with_updates_in_turn"] =
+        Median(oneFrames) / (serial + (Median(oneFrames) - serial) / threads);
     state.counters["workers"] = many.GetSystem<WorkerPool>().Threads();
     state.counters["same_as_one_thread"] = PositionDigest(one) == PositionDigest(many) ? 1 : 0;
     state.counters["target"] = threads >= 4 ? 3.0 : 0.8 * threads;
