@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& component : m_Components)
-            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->m_Destroyed)
+            if (auto* match = As<T>(*component); match && !component->m_Destroyed)
                 return match;
         return nullptr;
     }
@@ -63,10 +64,15 @@ public:
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> result;
-        for (const auto& component : m_Components)
-            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->m_Destroyed)
-                result.push_back(match);
+        AppendComponents(result);
         return result;
+    }
+    /// GetComponents, appended to `out`.
+    template <class T>
+    void AppendComponents(std::vector<T*>& out) const {
+        for (const auto& component : m_Components)
+            if (auto* match = As<T>(*component); match && !component->m_Destroyed)
+                out.push_back(match);
     }
 
     /// Depth first, this object before its children, children in order.
@@ -74,9 +80,7 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !m_ActiveInHierarchy)
             return;
-        for (const auto& component : m_Components)
-            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->m_Destroyed)
-                out.push_back(match);
+        AppendComponents(out);
         for (Transform* child : m_Transform->Children())
             child->GetGameObject().GetComponentsInChildren(out, includeInactive);
     }
@@ -98,6 +102,17 @@ public:
 private:
     friend class World;
     friend class Transform;
+
+    // A component as T, or nullptr. Nothing derives from a final class, so for one the exact type
+    // tells, which is much cheaper than a failing search of the class tree (scene-wide look-ups test
+    // every component of every object).
+    template <class T>
+    static T* As(Component& component) {
+        if constexpr (std::is_final_v<T>)
+            return typeid(component) == typeid(T) ? static_cast<T*>(&component) : nullptr;
+        else
+            return dynamic_cast<T*>(&component);
+    }
     GameObject(World& world, std::string name);
     void Attach(std::unique_ptr<Component> component);
     void RefreshActiveInHierarchy(bool parentActive);

@@ -93,8 +93,7 @@ public:
                 continue;
             if (!includeInactive && !object->ActiveInHierarchy())
                 continue;
-            for (T* found : object->GetComponents<T>())
-                result.push_back(found);
+            object->AppendComponents(result);
         }
         return result;
     }
