@@ -25,8 +25,10 @@ Transform::Transform() {
 void Transform::DetachFromParent() {
     if (!m_Parent)
         return;
+    // A child is listed once: found, the rest moves up in one block (an army of thousands leaves its
+    // group in the order it joined, each from the front).
     auto& siblings = m_Parent->m_Children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     m_Parent = nullptr;
 }
 
