@@ -227,16 +227,18 @@ void BM_LevelSetUp(benchmark::State& state) {
     });
     host.Frame();
     ArmyBattle::GameController& game = *scene.gameController;
-    double seconds = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         auto start = Clock::now();
         game.InitLevel(0);
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         state.PauseTiming();
         host.Frame();
         state.ResumeTiming();
     }
-    state.counters["us_per_unit"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * 2 * n);
+    // The median set-up: on a shared machine a few set-ups that wait for the system would move a mean.
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["us_per_unit"] = seconds[seconds.size() / 2] * 1e6 / (2.0 * n);
 }
 BENCHMARK(BM_LevelSetUp)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
