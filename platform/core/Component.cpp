@@ -13,10 +13,6 @@ namespace Engine {
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const {
-    return m_GameObject->GetTransform();
-}
-
 World& Component::GetWorld() const {
     return m_GameObject->GetWorld();
 }
@@ -43,10 +39,6 @@ void Component::SetEnabled(bool enabled) {
     m_Enabled = enabled;
     if (enabled && m_Awoken && !m_Started)
         GetWorld().QueueStart(*this);
-}
-
-bool Component::IsActiveAndEnabled() const {
-    return m_Enabled && !m_Destroyed && m_GameObject->ActiveInHierarchy();
 }
 
 TaskHandle Component::StartTask(Task task) {

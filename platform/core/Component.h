@@ -35,7 +35,7 @@ public:
     ~Component() override;
 
     GameObject& GetGameObject() const { return *m_GameObject; }
-    Transform& GetTransform() const;
+    Transform& GetTransform() const { return *m_Transform; }
     World& GetWorld() const;
     /// The name of the object this component sits on.
     const std::string& Name() const;
@@ -45,7 +45,7 @@ public:
     bool Enabled() const { return m_Enabled; }
     void SetEnabled(bool enabled);
     /// Enabled, and its object active in the hierarchy.
-    bool IsActiveAndEnabled() const;
+    bool IsActiveAndEnabled() const { return m_Enabled && !m_Destroyed && m_ObjectActive; }
 
     /// Lower values wake, start and update first among the components of a scene load (default 0).
     virtual int ExecutionOrder() const { return 0; }
@@ -96,6 +96,10 @@ private:
     static constexpr bool OverridesTriggers();
 
     GameObject* m_GameObject = nullptr;
+    // The object's transform and whether it is active in the hierarchy, kept beside the component's own
+    // flags (the object updates them): the per-frame checks of thousands of components need not visit
+    // their objects too.
+    Transform* m_Transform = nullptr;
     std::uint64_t m_CreationIndex = 0;
     std::array<std::uint32_t, kBehaviourLists> m_BehaviourIndex{};  // its place in each of the world's lists
     int m_BehaviourOrder = 0;
@@ -108,6 +112,7 @@ private:
     bool m_StartQueued = false;
     bool m_IsTransform = false;
     bool m_Destroyed = false;
+    bool m_ObjectActive = true;
 };
 
 template <class T>

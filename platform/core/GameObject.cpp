@@ -18,6 +18,7 @@ GameObject::GameObject(World& world, std::string name) : m_World(&world), m_Name
     auto transform = std::make_unique<Transform>();
     m_Transform = transform.get();
     transform->m_GameObject = this;
+    transform->m_Transform = m_Transform;
     transform->m_Awoken = true;
     m_Components.push_back(std::move(transform));
 }
@@ -44,6 +45,8 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     m_ActiveInHierarchy = parentActive && m_ActiveSelf;
+    for (const auto& component : m_Components)
+        component->m_ObjectActive = m_ActiveInHierarchy;
     for (Transform* child : m_Transform->Children())
         child->GetGameObject().RefreshActiveInHierarchy(m_ActiveInHierarchy);
 }
@@ -51,6 +54,8 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.m_GameObject = this;
+    added.m_Transform = m_Transform;
+    added.m_ObjectActive = m_ActiveInHierarchy;
     m_Components.push_back(std::move(component));
     m_World->Register(added);
     m_World->WakeOrQueue(added);

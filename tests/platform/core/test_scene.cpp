@@ -201,6 +201,37 @@ TEST(Find, FirstActiveInstanceOrInactiveOnRequest) {
     EXPECT_TRUE(shown.ActiveSelf());
 }
 
+// A component is active and enabled while it is enabled and its object is active in the hierarchy,
+// whenever it was added and whichever ancestor changes.
+TEST(Activity, AComponentFollowsItsObjectAndEveryAncestor) {
+    World world;
+    GameObject& root = world.CreateObject("root");
+    GameObject& middle = world.CreateObject("middle", &root.GetTransform());
+    middle.SetActive(false);
+    GameObject& leaf = world.CreateObject("leaf", &middle.GetTransform());
+    Marker& addedWhileHidden = leaf.AddComponent<Marker>();
+    EXPECT_FALSE(addedWhileHidden.IsActiveAndEnabled());
+    EXPECT_FALSE(leaf.GetTransform().IsActiveAndEnabled());
+
+    middle.SetActive(true);
+    EXPECT_TRUE(addedWhileHidden.IsActiveAndEnabled());
+    root.SetActive(false);
+    EXPECT_FALSE(addedWhileHidden.IsActiveAndEnabled());
+    Marker& addedBelowAHiddenRoot = leaf.AddComponent<Marker>();
+    EXPECT_FALSE(addedBelowAHiddenRoot.IsActiveAndEnabled());
+
+    GameObject& elsewhere = world.CreateObject("elsewhere");
+    leaf.GetTransform().SetParent(&elsewhere.GetTransform());  // out from under the hidden root
+    EXPECT_TRUE(addedWhileHidden.IsActiveAndEnabled());
+    EXPECT_TRUE(addedBelowAHiddenRoot.IsActiveAndEnabled());
+    addedWhileHidden.SetEnabled(false);
+    EXPECT_FALSE(addedWhileHidden.IsActiveAndEnabled());
+    EXPECT_TRUE(addedBelowAHiddenRoot.IsActiveAndEnabled());
+    leaf.GetTransform().SetParent(&root.GetTransform());  // back under it
+    EXPECT_FALSE(addedBelowAHiddenRoot.IsActiveAndEnabled());
+    EXPECT_EQ(&addedBelowAHiddenRoot.GetTransform(), &leaf.GetTransform());
+}
+
 TEST(Template, EachCopyIsAFreshTreeWokenOnceBuilt) {
     Journal journal;  // outlives the world, whose teardown still writes to it
     World world;
