@@ -28,7 +28,8 @@ void Transform::DetachFromParent() {
     // A child is listed once: found, the rest moves up in one block (an army of thousands leaves its
     // group in the order it joined, each from the front).
     auto& siblings = m_Parent->m_Children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    if (auto listed = std::find(siblings.begin(), siblings.end(), this); listed != siblings.end())
+        siblings.erase(listed);
     m_Parent = nullptr;
 }
 
